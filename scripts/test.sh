@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds and runs every test. Usage: scripts/test.sh [default|asan]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-default}
+bash scripts/setup.sh
+cmake --preset "$preset"
+cmake --build --preset "$preset"
+ctest --preset "$preset"
