@@ -1,0 +1,126 @@
+// kxcard decode DUMP [--today YYYY-MM-DD]
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "RecordJson.h"
+#include "Subcommands.h"
+#include "card/MemberCard.h"
+
+namespace kx {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 16;
+constexpr std::size_t kDumpSize = 64 * kBlockSize;  // MIFARE Classic 1K, block 0 first
+constexpr int kErrorExit = 2;
+
+using CardDump = std::array<uint8_t, kDumpSize>;
+
+struct DecodeArgs {
+    std::string dumpPath;
+    std::optional<CivilDate> today;
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kxcard decode: %s\n", message.c_str());
+    return kErrorExit;
+}
+
+std::optional<DecodeArgs> ParseArgs(std::span<const std::string> args, std::string& error) {
+    DecodeArgs parsed;
+    bool haveDump = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--today") {
+            if (i + 1 == args.size()) {
+                error = "--today needs a date YYYY-MM-DD";
+                return std::nullopt;
+            }
+            parsed.today = ParseCivilDate(args[++i]);
+            if (!parsed.today) {
+                error = "'" + args[i] + "' is not a date YYYY-MM-DD";
+                return std::nullopt;
+            }
+        } else if (args[i].starts_with("--") || haveDump) {
+            error = "unexpected argument '" + args[i] +
+                    "'; usage: kxcard decode DUMP [--today YYYY-MM-DD]";
+            return std::nullopt;
+        } else {
+            parsed.dumpPath = args[i];
+            haveDump = true;
+        }
+    }
+    if (!haveDump) {
+        error = "usage: kxcard decode DUMP [--today YYYY-MM-DD]";
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<CardDump> ReadDump(const std::string& path, std::string& error) {
+    std::error_code code;
+    const auto size = std::filesystem::file_size(path, code);
+    if (code) {
+        error = "cannot read '" + path + "': " + code.message();
+        return std::nullopt;
+    }
+    if (size != kDumpSize) {
+        error =
+            "'" + path + "' holds " + std::to_string(size) + " bytes; a 1K card dump holds 1024";
+        return std::nullopt;
+    }
+    CardDump dump{};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(dump.data()), dump.size())) {
+        error = "cannot read '" + path + "': " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return dump;
+}
+
+uint32_t LittleEndian32(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// The image ReadMemberCard would take off this card.
+TMemberCardImage ImageFromDump(const CardDump& dump) {
+    const auto block = [&dump](std::size_t number) { return dump.data() + number * kBlockSize; };
+    TMemberCardImage image;
+    std::copy_n(block(1), image.Sector0.size(), image.Sector0.begin());
+    std::copy_n(block(8), image.Sector2.size(), image.Sector2.begin());
+    std::copy_n(block(16), image.Sector4.size(), image.Sector4.begin());
+    for (std::size_t i = 0; i < image.Values.size(); ++i) {
+        image.Values[i] = LittleEndian32(block(12 + i));
+    }
+    image.Serial = LittleEndian32(block(0));
+    return image;
+}
+
+}  // namespace
+
+int RunDecode(std::span<const std::string> args) {
+    std::string error;
+    const auto parsed = ParseArgs(args, error);
+    if (!parsed) {
+        return Fail(error);
+    }
+    const auto dump = ReadDump(parsed->dumpPath, error);
+    if (!dump) {
+        return Fail(error);
+    }
+    TMemberRecord record;
+    const TCardCheck check = DecodeMemberCard(ImageFromDump(*dump), kExpectedSchemeCode, record);
+    const std::string json = RecordJson(check, record, parsed->today.value_or(LocalToday()));
+    std::printf("%s\n", json.c_str());
+    return 0;
+}
+
+}  // namespace kx
