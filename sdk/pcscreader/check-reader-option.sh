@@ -9,7 +9,9 @@ cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKX_READER_KXD103=pcsc -DKX_BUILD_GUI=OFF -DKX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$folder" --target kx_pcsc_kxd103 kx_simreader_KXD103
 installed="$folder/dist/LibaryDir/KXD103.so"
-if ! ldd "$installed" | grep -q libpcsclite; then
+# Whole output first: under pipefail, "ldd | grep -q" fails when grep's early exit kills ldd.
+dependencies=$(ldd "$installed")
+if [[ $dependencies != *libpcsclite* ]]; then
     echo "check-reader-option: $installed is not the PC/SC library" >&2
     exit 1
 fi
