@@ -1,5 +1,13 @@
 find_package(GTest REQUIRED)
 
+# Under Wine a test may be unable to run at all (32-bit code on a machine that cannot execute it):
+# wine-run.sh then exits 77 with the reason, and ctest reports the test as skipped.
+function(kx_skippable_under_wine)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set_tests_properties(${ARGN} PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
+endfunction()
+
 # One test executable per module, registered as one ctest test of the same name.
 #   kx_add_gtest(name SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [ENVIRONMENT VAR=value ...])
 function(kx_add_gtest name)
@@ -11,6 +19,7 @@ function(kx_add_gtest name)
         set(ARG_TIMEOUT 120)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    kx_skippable_under_wine(${name})
 endfunction()
 
 # A QtTest executable run on the offscreen platform, so no display is needed.
@@ -26,4 +35,6 @@ function(kx_add_qtest name)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    kx_skippable_under_wine(${name})
 endfunction()
+

@@ -20,7 +20,12 @@ for preset in "${presets[@]}"; do
     # The prefix the tests use, booted before they start and stopped whatever happens.
     export WINEPREFIX="$PWD/build-$preset/wine"
     trap 'wineserver -k 2>/dev/null || true' EXIT
-    timeout 300 cmake/toolchains/wine-run.sh "$WINEPREFIX" wineboot
+    bits=64
+    [ "$preset" = win32 ] && bits=32
+    # Exit 77: this machine cannot run 32-bit code; ctest then reports each test skipped.
+    status=0
+    timeout 300 cmake/toolchains/wine-run.sh "$bits" "$WINEPREFIX" wineboot || status=$?
+    [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
     timeout 900 ctest --preset "$preset" -j2
     wineserver -k 2>/dev/null || true
     trap - EXIT

@@ -1,5 +1,6 @@
 # Cross build for Windows with mingw-w64 (posix threads); included by the per-target toolchain
-# files after they set KX_MINGW_TRIPLE. Tests run under Wine in a prefix inside the build tree.
+# files after they set KX_MINGW_TRIPLE and KX_WINDOWS_BITS. Tests run under Wine in a prefix
+# inside the build tree.
 set(CMAKE_SYSTEM_NAME Windows)
 
 set(CMAKE_C_COMPILER ${KX_MINGW_TRIPLE}-gcc-posix)
@@ -22,4 +23,5 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 # No mingw build of GoogleTest in Debian: build it from the googletest source package.
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/googletest CACHE PATH "GoogleTest built from source")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${KX_WINDOWS_BITS} ${CMAKE_BINARY_DIR}/wine)

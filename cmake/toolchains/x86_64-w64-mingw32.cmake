@@ -1,4 +1,5 @@
 # 64-bit Windows (x64).
 set(KX_MINGW_TRIPLE x86_64-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
+set(KX_WINDOWS_BITS 64)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
