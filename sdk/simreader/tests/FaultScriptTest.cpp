@@ -11,7 +11,7 @@
 namespace kx::sim {
 namespace {
 
-TEST(ParseFault, ReadsBothKindsAndRejectsTheRest) {
+TEST(ParseFault, ReadsEveryKindAndRejectsTheRest) {
     const auto fail = ParseFault("fail dc_read 3");
     ASSERT_TRUE(fail);
     EXPECT_EQ(fail->kind, Fault::Kind::Fail);
@@ -23,9 +23,23 @@ TEST(ParseFault, ReadsBothKindsAndRejectsTheRest) {
     EXPECT_EQ(leave->kind, Fault::Kind::Leave);
     EXPECT_EQ(leave->function, "dc_decrement");
 
-    for (const char* bad : {"", "# fail dc_read 3", "fail dc_read", "fail dc_read 0",
-                            "fail dc_read x", "fail dc_read 3x", "fail dc_read 40000", "leave",
-                            "leave dc_read 3", "crash dc_read 3", "fail dc_read 3 4"}) {
+    const auto lose = ParseFault("lose dc_decrement 1");
+    ASSERT_TRUE(lose);
+    EXPECT_EQ(lose->kind, Fault::Kind::Lose);
+    EXPECT_EQ(lose->function, "dc_decrement");
+    EXPECT_EQ(lose->status, 1);
+    // The dump's path may hold blanks; the last " after " ends it.
+    const auto place = ParseFault("place /tmp/my cards/b after all.mfd after dc_card");
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->kind, Fault::Kind::Place);
+    EXPECT_EQ(place->dump, "/tmp/my cards/b after all.mfd");
+    EXPECT_EQ(place->function, "dc_card");
+
+    for (const char* bad :
+         {"", "# fail dc_read 3", "fail dc_read", "fail dc_read 0", "fail dc_read x",
+          "fail dc_read 3x", "fail dc_read 40000", "leave", "leave dc_read 3", "crash dc_read 3",
+          "fail dc_read 3 4", "lose dc_read", "lose dc_read 0", "place b.mfd", "place b.mfd after",
+          "place after dc_card", "place  after dc_card", "place b.mfd after dc_card x"}) {
         EXPECT_FALSE(ParseFault(bad)) << "'" << bad << "'";
     }
 }
@@ -50,6 +64,19 @@ TEST(FaultScript, EachFaultFiresOnceInOrderAndLeavesTheOthers) {
     EXPECT_EQ(script.TakeFailure("dc_read"), 5);
     EXPECT_EQ(script.TakeFailure("dc_read"), std::nullopt);
     EXPECT_EQ(Contents(file), "# torn debit\nbogus\n");
+}
+
+TEST(FaultScript, LossesAndPlacementsAreTakenByTheirOwnKind) {
+    TestFolder folder;
+    const auto file = folder.Path() / "faults";
+    std::ofstream(file) << "place b.mfd after dc_card\nlose dc_card 1\nfail dc_card 2\n";
+    const FaultScript script(file);
+
+    EXPECT_EQ(script.TakeLoss("dc_card"), 1);
+    EXPECT_EQ(script.TakeLoss("dc_card"), std::nullopt);
+    EXPECT_EQ(script.TakePlacement("dc_card"), std::filesystem::path("b.mfd"));
+    EXPECT_EQ(script.TakePlacement("dc_card"), std::nullopt);
+    EXPECT_EQ(Contents(file), "fail dc_card 2\n");
 }
 
 TEST(FaultScript, NoFileNoFaults) {

@@ -27,8 +27,14 @@ class SdkGate {
             result = static_cast<R>(*status);
         } else {
             result = op(reader_);
+            if (const auto lost = faults_.TakeLoss(function)) {
+                result = static_cast<R>(*lost);
+            }
             if (faults_.TakeLeave(function)) {
                 reader_.Folder().RemoveCard();
+            }
+            if (const auto dump = faults_.TakePlacement(function)) {
+                reader_.Folder().PlaceCard(reader_.Folder().Path() / *dump);
             }
         }
         const auto traced =
