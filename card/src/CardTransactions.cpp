@@ -3,17 +3,20 @@
 #include <chrono>
 #include <thread>
 
+#include "card/MemberCardLayout.h"
 #include "card/ReaderDriver.h"
 
 namespace kx {
 
 namespace {
 
+namespace layout = card_layout;
+
 constexpr int kKeyMode = 0;
 constexpr int kFailureBeepGapMs = 50;
-constexpr int kValueSector = 3;
-constexpr int kStoreMoneyBlock = 12;
-constexpr int kBlockSize = 16;
+constexpr int kValueSector = layout::kValueSector;
+constexpr int kStoreMoneyBlock = layout::kStoreMoneyBlock;
+constexpr std::size_t kBlockSize = layout::kBlockSize;
 
 PauseFn gPause = nullptr;
 
@@ -24,9 +27,6 @@ void Pause(int milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
 }
-
-// Member cards keep the factory transport key in every sector.
-constexpr uint8_t kTransportKey[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The reader sounds twice for a failed transaction, once for a good one.
 int FailTransaction(std::string_view model, int32_t handle) {
@@ -44,7 +44,8 @@ int FinishTransaction(std::string_view model, int32_t handle) {
 }
 
 bool OpenSector(std::string_view model, int32_t handle, int sector) {
-    return ReaderLoadKey(model, handle, kKeyMode, sector, kTransportKey) == 0 &&
+    // Member cards keep the factory transport key in every sector.
+    return ReaderLoadKey(model, handle, kKeyMode, sector, layout::kTransportKey.data()) == 0 &&
            ReaderAuthentication(model, handle, kKeyMode, sector) == 0;
 }
 
@@ -83,16 +84,54 @@ bool ReadValueSector(std::string_view model, int32_t handle, std::array<uint32_t
 
 using ValueOperation = int32_t (*)(std::string_view model, int32_t handle, int block,
                                    uint32_t amount);
+// Whether the change of balance by cents stays within 0 .. 4,294,967,295: the value block wraps.
+using BalanceRule = ValueOutcome (*)(uint32_t balance, uint32_t cents);
 
-int ChangeStoreMoney(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial,
-                     ValueOperation change) {
+ValueOutcome DebitRule(uint32_t balance, uint32_t cents) {
+    return balance < cents ? ValueOutcome::BalanceTooLow : ValueOutcome::Done;
+}
+
+ValueOutcome CreditRule(uint32_t balance, uint32_t cents) {
+    return cents > UINT32_MAX - balance ? ValueOutcome::BalanceTooHigh : ValueOutcome::Done;
+}
+
+ValueOutcome ChangeStoreMoney(int portIndex, std::string_view model, uint32_t cents,
+                              uint32_t readSerial, ValueOperation change, BalanceRule rule,
+                              uint32_t& balance) {
     const int32_t handle = ReaderInit(portIndex, model);
-    if (ReaderCard(model, handle, serial) != 0 || !OpenSector(model, handle, kValueSector) ||
-        change(model, handle, kStoreMoneyBlock, cents) != 0) {
-        return FailTransaction(model, handle);
+    uint32_t serial = 0;
+    if (ReaderCard(model, handle, serial) != 0) {
+        FailTransaction(model, handle);
+        return ValueOutcome::Failed;
+    }
+    // With two cards in the field, anticollision may pick another card than the read did.
+    if (serial != readSerial) {
+        FailTransaction(model, handle);
+        return ValueOutcome::OtherCard;
+    }
+    if (!OpenSector(model, handle, kValueSector) ||
+        ReaderReadVal(model, handle, kStoreMoneyBlock, balance) != 0) {
+        FailTransaction(model, handle);
+        return ValueOutcome::Failed;
+    }
+    if (const ValueOutcome refusal = rule(balance, cents); refusal != ValueOutcome::Done) {
+        FailTransaction(model, handle);
+        return refusal;
+    }
+    if (change(model, handle, kStoreMoneyBlock, cents) != 0) {
+        FailTransaction(model, handle);
+        return ValueOutcome::NotAcknowledged;
     }
     ReaderHalt(model, handle);
-    return FinishTransaction(model, handle);
+    FinishTransaction(model, handle);
+    return ValueOutcome::Done;
+}
+
+int ReportValueChange(ValueOutcome outcome, uint32_t balance, ValueChange* change) {
+    if (change != nullptr) {
+        *change = {outcome, balance};
+    }
+    return outcome == ValueOutcome::Done ? 0 : -1;
 }
 
 }  // namespace
@@ -104,19 +143,30 @@ void SetTransactionPause(PauseFn pause) {
 int ReadMemberCard(int portIndex, std::string_view model, TMemberCardImage& image) {
     const int32_t handle = ReaderInit(portIndex, model);
     const bool read = ReaderCard(model, handle, image.Serial) == 0 &&
-                      ReadDataSector(model, handle, 0, 1, image.Sector0) &&
-                      ReadDataSector(model, handle, 2, 8, image.Sector2) &&
-                      ReadDataSector(model, handle, 4, 16, image.Sector4) &&
+                      ReadDataSector(model, handle, layout::kSector0, layout::kSector0FirstBlock,
+                                     image.Sector0) &&
+                      ReadDataSector(model, handle, layout::kSector2, layout::kSector2FirstBlock,
+                                     image.Sector2) &&
+                      ReadDataSector(model, handle, layout::kSector4, layout::kSector4FirstBlock,
+                                     image.Sector4) &&
                       ReadValueSector(model, handle, image.Values);
     return read ? FinishTransaction(model, handle) : FailTransaction(model, handle);
 }
 
-int DecMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial) {
-    return ChangeStoreMoney(portIndex, model, cents, serial, ReaderDecrement);
+int DecMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_t readSerial,
+                  ValueChange* change) {
+    uint32_t balance = 0;
+    const ValueOutcome outcome =
+        ChangeStoreMoney(portIndex, model, cents, readSerial, ReaderDecrement, DebitRule, balance);
+    return ReportValueChange(outcome, balance, change);
 }
 
-int IncMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial) {
-    return ChangeStoreMoney(portIndex, model, cents, serial, ReaderIncrement);
+int IncMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_t readSerial,
+                  ValueChange* change) {
+    uint32_t balance = 0;
+    const ValueOutcome outcome =
+        ChangeStoreMoney(portIndex, model, cents, readSerial, ReaderIncrement, CreditRule, balance);
+    return ReportValueChange(outcome, balance, change);
 }
 
 }  // namespace kx

@@ -1,10 +1,13 @@
 #include "card/MemberCard.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
 #include <span>
 
+#include "card/MemberCardLayout.h"
 #include "gbk/Gbk.h"
 
 namespace kx {
@@ -63,7 +66,26 @@ uint8_t CardCrc8(const uint8_t* bytes, std::size_t length) {
 
 namespace {
 
+namespace layout = card_layout;
 using Bytes = std::span<const uint8_t>;
+
+Bytes FieldOf(Bytes sector, layout::Field field) {
+    return sector.subspan(field.offset, field.size);
+}
+
+uint16_t LittleEndian16(Bytes bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+template <std::size_t N>
+bool MarksMatch(Bytes sector, const std::array<layout::Mark, N>& marks) {
+    for (const layout::Mark& mark : marks) {
+        if (sector[mark.offset] != mark.value) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // GBK text padded with zero bytes or spaces; padding never holds part of a GBK character.
 std::string CardText(Bytes field) {
@@ -125,34 +147,122 @@ TCardCheck DecodeMemberCard(const TMemberCardImage& image, uint8_t expectedSchem
     const Bytes sector4(image.Sector4);
 
     record.MemberCode = SerialText(image.Serial);
-    if (sector0[0] != 0x00 || sector0[1] != 0x08 || sector0[8] != 0x6F) {
+    if (!MarksMatch(sector0, layout::kShopMarks)) {
         return TCardCheck::ccNotShopMember;
     }
     if (!CheckByteMatches(sector0)) {
         return TCardCheck::ccSector0Crc;
     }
-    record.CerNO = CardText(sector2.subspan(0, 20));
-    record.MemberName = CardText(sector2.subspan(20, 20));
-    record.CerType = sector2[40];
-    record.MemberSex = sector2[41];
-    if (sector2[43] != expectedScheme) {
+    record.CerNO = CardText(FieldOf(sector2, layout::kCerNO));
+    record.MemberName = CardText(FieldOf(sector2, layout::kMemberName));
+    record.CerType = sector2[layout::kCerType];
+    record.MemberSex = sector2[layout::kMemberSex];
+    if (sector2[layout::kSchemeCode] != expectedScheme) {
         return TCardCheck::ccNotSchemeCard;
     }
-    if (sector2[44] != 0x99 || sector2[45] != 0x99) {
+    if (LittleEndian16(FieldOf(sector2, layout::kIssuerCode)) != layout::kExpectedIssuerCode) {
         return TCardCheck::ccIssuerCode;
     }
     if (!CheckByteMatches(sector2)) {
         return TCardCheck::ccSector2Crc;
     }
-    record.CerNewAddr = CardText(sector4.subspan(0, 34));
-    record.MobilePhone = PhoneText(sector4.subspan(34, 8));
-    record.MemBirthday = BirthdayText(sector4.subspan(42, 4));
+    record.CerNewAddr = CardText(FieldOf(sector4, layout::kCerNewAddr));
+    record.MobilePhone = PhoneText(FieldOf(sector4, layout::kMobilePhone));
+    record.MemBirthday = BirthdayText(FieldOf(sector4, layout::kMemBirthday));
     if (!CheckByteMatches(sector4)) {
         return TCardCheck::ccSector4Crc;
     }
-    record.MemberPoints = image.Values[1];
+    record.MemberPoints = image.Values[layout::kMemberPointsBlock - layout::kStoreMoneyBlock];
     record.StoreMoney = image.Values[0];
     return TCardCheck::ccOk;
+}
+
+namespace {
+
+// What the field holds once decoded, as GBK; throws when it does not fit.
+void PutText(std::span<uint8_t> sector, layout::Field field, std::string_view utf8,
+             const char* name) {
+    const std::optional<std::string> gbk = Utf8ToGbk(utf8);
+    if (!gbk || gbk->size() > field.size) {
+        throw std::invalid_argument(std::string(name) +
+                                    " does not fit its card field: " + std::string(utf8));
+    }
+    std::copy(gbk->begin(), gbk->end(), sector.begin() + static_cast<std::ptrdiff_t>(field.offset));
+}
+
+// Decimal digits packed two to a byte, right-aligned.
+void PutPackedDigits(std::span<uint8_t> sector, layout::Field field, std::string_view text,
+                     const char* name) {
+    std::string digits(text);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        throw std::invalid_argument(std::string(name) + " is not digits: " + digits);
+    }
+    if (digits.size() > field.size * 2) {
+        throw std::invalid_argument(std::string(name) +
+                                    " has too many digits: " + std::string(text));
+    }
+    digits.insert(0, field.size * 2 - digits.size(), '0');
+    for (std::size_t i = 0; i < field.size; ++i) {
+        sector[field.offset + i] =
+            static_cast<uint8_t>((digits[2 * i] - '0') << 4 | (digits[2 * i + 1] - '0'));
+    }
+}
+
+template <std::size_t N>
+void PutMarks(std::span<uint8_t> sector, const std::array<layout::Mark, N>& marks) {
+    for (const layout::Mark& mark : marks) {
+        sector[mark.offset] = mark.value;
+    }
+}
+
+void Seal(std::span<uint8_t> sector) {
+    sector.back() = CardCrc8(sector.data(), sector.size() - 1);
+}
+
+uint32_t SerialOf(const std::string& memberCode) {
+    uint32_t serial = 0;
+    const auto [end, error] =
+        std::from_chars(memberCode.data(), memberCode.data() + memberCode.size(), serial, 16);
+    if (memberCode.size() != 8 || error != std::errc() ||
+        end != memberCode.data() + memberCode.size()) {
+        throw std::invalid_argument("MemberCode is not 8 hexadecimal digits: " + memberCode);
+    }
+    return serial;
+}
+
+}  // namespace
+
+TMemberCardImage EncodeMemberCard(const TMemberRecord& record, uint8_t scheme, uint16_t issuer) {
+    TMemberCardImage image;
+    image.Serial = SerialOf(record.MemberCode);
+
+    PutMarks(image.Sector0, layout::kShopMarks);
+    Seal(image.Sector0);
+
+    const std::span<uint8_t> sector2(image.Sector2);
+    PutText(sector2, layout::kCerNO, record.CerNO, "CerNO");
+    PutText(sector2, layout::kMemberName, record.MemberName, "MemberName");
+    sector2[layout::kCerType] = record.CerType;
+    sector2[layout::kMemberSex] = record.MemberSex;
+    sector2[layout::kSchemeCode] = scheme;
+    sector2[layout::kIssuerCode.offset] = static_cast<uint8_t>(issuer);
+    sector2[layout::kIssuerCode.offset + 1] = static_cast<uint8_t>(issuer >> 8);
+    Seal(sector2);
+
+    const std::span<uint8_t> sector4(image.Sector4);
+    PutText(sector4, layout::kCerNewAddr, record.CerNewAddr, "CerNewAddr");
+    PutPackedDigits(sector4, layout::kMobilePhone, record.MobilePhone, "MobilePhone");
+    const std::string& birthday = record.MemBirthday;
+    if (!birthday.empty() && (birthday.size() != 10 || birthday[4] != '-' || birthday[7] != '-')) {
+        throw std::invalid_argument("MemBirthday is not YYYY-MM-DD: " + birthday);
+    }
+    const std::string birthdayDigits =
+        birthday.empty() ? "" : birthday.substr(0, 4) + birthday.substr(5, 2) + birthday.substr(8);
+    PutPackedDigits(sector4, layout::kMemBirthday, birthdayDigits, "MemBirthday");
+    Seal(sector4);
+
+    image.Values = {record.StoreMoney, record.MemberPoints, 0};
+    return image;
 }
 
 CivilDate LocalToday() {

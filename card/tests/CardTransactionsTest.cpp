@@ -160,28 +160,26 @@ TEST_F(CardTransactionsTest, ModelsThatCanOnlyBeepAndCloseFailEveryTransaction) 
         const Calls failed{prefix + "beep(-1,30)", "pause(50)", prefix + "beep(-1,30)",
                            prefix + "exit(-1)"};
         TMemberCardImage image;
-        uint32_t serial = 0;
         fake.calls.clear();
         EXPECT_EQ(ReadMemberCard(0, model, image), -1);
         EXPECT_EQ(fake.calls, failed) << model;
         fake.calls.clear();
-        EXPECT_EQ(DecMemberCard(1, model, 100, serial), -1);
+        EXPECT_EQ(DecMemberCard(1, model, 100, fake.card.serial), -1);
         EXPECT_EQ(fake.calls, failed) << model;
         fake.calls.clear();
-        EXPECT_EQ(IncMemberCard(1, model, 100, serial), -1);
+        EXPECT_EQ(IncMemberCard(1, model, 100, fake.card.serial), -1);
         EXPECT_EQ(fake.calls, failed) << model;
     }
 }
 
 TEST_F(CardTransactionsTest, UnknownModelFailsWithoutAnySdkCall) {
     TMemberCardImage image;
-    uint32_t serial = 0;
     EXPECT_EQ(ReadMemberCard(0, "kxd103", image), -1);
-    EXPECT_EQ(DecMemberCard(0, "", 100, serial), -1);
+    EXPECT_EQ(DecMemberCard(0, "", 100, fake.card.serial), -1);
     EXPECT_EQ(fake.calls, (Calls{"pause(50)", "pause(50)"}));
 }
 
-using ValueTransaction = int (*)(int, std::string_view, uint32_t, uint32_t&);
+using ValueTransaction = int (*)(int, std::string_view, uint32_t, uint32_t, ValueChange*);
 
 struct ValueCase {
     const char* name;
@@ -196,36 +194,48 @@ std::vector<ValueCase> GoodValueCases() {
          DecMemberCard,
          "KXD103",
          {"KXD103 dc_init(100,0)", "KXD103 dc_card(7,0)", "KXD103 dc_load_key(7,0,3,FFFFFFFFFFFF)",
-          "KXD103 dc_authentication(7,0,3)", "KXD103 dc_decrement(7,12,1250)", "KXD103 dc_halt(7)",
-          "KXD103 dc_beep(7,30)", "KXD103 dc_exit(7)"}},
+          "KXD103 dc_authentication(7,0,3)", "KXD103 dc_readval(7,12)",
+          "KXD103 dc_decrement(7,12,1250)", "KXD103 dc_halt(7)", "KXD103 dc_beep(7,30)",
+          "KXD103 dc_exit(7)"}},
         {"debit 12.50 on KXD101",
          DecMemberCard,
          "KXD101",
          {"KXD101 rf_init(0,9600)", "KXD101 rf_request(7,1)", "KXD101 rf_anticoll(7,0)",
           "KXD101 rf_select(7,439041101)", "KXD101 rf_load_key(7,1,3,FFFFFFFFFFFF)",
-          "KXD101 rf_authentication(7,1,3)", "KXD101 rf_decrement(7,12,1250)", "KXD101 rf_halt(7)",
-          "KXD101 rf_beep(7,30)", "KXD101 rf_exit(7)"}},
+          "KXD101 rf_authentication(7,1,3)", "KXD101 rf_readval(7,12)",
+          "KXD101 rf_decrement(7,12,1250)", "KXD101 rf_halt(7)", "KXD101 rf_beep(7,30)",
+          "KXD101 rf_exit(7)"}},
         {"credit 12.50 on KXD103",
          IncMemberCard,
          "KXD103",
          {"KXD103 dc_init(100,0)", "KXD103 dc_card(7,0)", "KXD103 dc_load_key(7,0,3,FFFFFFFFFFFF)",
-          "KXD103 dc_authentication(7,0,3)", "KXD103 dc_increment(7,12,1250)", "KXD103 dc_halt(7)",
-          "KXD103 dc_beep(7,30)", "KXD103 dc_exit(7)"}},
+          "KXD103 dc_authentication(7,0,3)", "KXD103 dc_readval(7,12)",
+          "KXD103 dc_increment(7,12,1250)", "KXD103 dc_halt(7)", "KXD103 dc_beep(7,30)",
+          "KXD103 dc_exit(7)"}},
     };
 }
 
-TEST_F(CardTransactionsTest, ValueChangeSelectsAuthenticatesChangesHaltsBeepsCloses) {
+bool IsValueOperation(const std::string& call) {
+    return call.find("crement(") != std::string::npos;
+}
+
+TEST_F(CardTransactionsTest, ValueChangeSelectsComparesReadsChangesHaltsBeepsCloses) {
     for (const ValueCase& c : GoodValueCases()) {
         SCOPED_TRACE(c.name);
         FakeReaderSdk good;
         FillCard(good.card);
-        uint32_t serial = 0;
-        EXPECT_EQ(c.run(0, c.model, 1250, serial), 0);
+        ValueChange change;
+        EXPECT_EQ(c.run(0, c.model, 1250, good.card.serial, &change), 0);
         EXPECT_EQ(good.calls, c.calls);
-        EXPECT_EQ(serial, good.card.serial);
+        EXPECT_EQ(change.outcome, ValueOutcome::Done);
+        EXPECT_EQ(change.balanceBefore, 12345u);
+        EXPECT_EQ(good.card.Value(12), c.run == DecMemberCard ? 12345u - 1250 : 12345u + 1250);
+        EXPECT_EQ(good.card.Value(13), 678u);
     }
 }
 
+// A step failing before the value operation leaves the card as it was; the value operation
+// itself failing may have changed it, and only says so.
 TEST_F(CardTransactionsTest, EachFailingValueStepEndsWithoutHaltAndWithTwoBeeps) {
     for (const ValueCase& c : GoodValueCases()) {
         for (std::size_t step = 0; step < c.calls.size(); ++step) {
@@ -234,25 +244,75 @@ TEST_F(CardTransactionsTest, EachFailingValueStepEndsWithoutHaltAndWithTwoBeeps)
             }
             SCOPED_TRACE(std::string(c.name) + ": " + c.calls[step]);
             FakeReaderSdk failing;
+            FillCard(failing.card);
             failing.Return(c.calls[step], 1);
-            uint32_t serial = 0;
-            EXPECT_EQ(c.run(0, c.model, 1250, serial), -1);
+            ValueChange change;
+            EXPECT_EQ(c.run(0, c.model, 1250, failing.card.serial, &change), -1);
             EXPECT_EQ(failing.calls, FailedAt(c.calls, step, c.model));
+            EXPECT_EQ(change.outcome, IsValueOperation(c.calls[step])
+                                          ? ValueOutcome::NotAcknowledged
+                                          : ValueOutcome::Failed);
         }
+    }
+}
+
+TEST_F(CardTransactionsTest, AnotherCardOnTheReaderIsNotTouched) {
+    const uint32_t readSerial = 0x11111111;  // the card the window read before
+    for (const ValueCase& c : GoodValueCases()) {
+        SCOPED_TRACE(c.name);
+        FakeReaderSdk other;
+        FillCard(other.card);
+        ValueChange change;
+        EXPECT_EQ(c.run(0, c.model, 1250, readSerial, &change), -1);
+        EXPECT_EQ(change.outcome, ValueOutcome::OtherCard);
+        const std::size_t selected = c.calls[1].find("dc_card") != std::string::npos ? 1 : 3;
+        EXPECT_EQ(other.calls, FailedAt(c.calls, selected, c.model));
+        EXPECT_EQ(other.card.Value(12), 12345u);
+    }
+}
+
+// The value block wraps at 32 bits: a debit below zero or a credit past the top is refused in
+// the session, after the balance was read and before anything is written.
+TEST_F(CardTransactionsTest, ChangesThatWouldWrapAreRefusedInTheSession) {
+    const struct {
+        const char* name;
+        ValueTransaction run;
+        uint32_t balance;
+        uint32_t cents;
+        ValueOutcome outcome;
+    } cases[] = {
+        {"debit of one cent more than the balance", DecMemberCard, 1249, 1250,
+         ValueOutcome::BalanceTooLow},
+        {"debit of the whole balance", DecMemberCard, 1250, 1250, ValueOutcome::Done},
+        {"debit from an empty card", DecMemberCard, 0, 1, ValueOutcome::BalanceTooLow},
+        {"credit one cent past the top", IncMemberCard, UINT32_MAX - 1249, 1250,
+         ValueOutcome::BalanceTooHigh},
+        {"credit up to the top", IncMemberCard, UINT32_MAX - 1250, 1250, ValueOutcome::Done},
+    };
+    const Calls upToBalance{"KXD103 dc_init(100,0)", "KXD103 dc_card(7,0)",
+                            "KXD103 dc_load_key(7,0,3,FFFFFFFFFFFF)",
+                            "KXD103 dc_authentication(7,0,3)", "KXD103 dc_readval(7,12)"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReaderSdk sdk;
+        sdk.card.SetValue(12, c.balance);
+        ValueChange change;
+        const int result = c.run(0, "KXD103", c.cents, sdk.card.serial, &change);
+        EXPECT_EQ(change.outcome, c.outcome);
+        EXPECT_EQ(change.balanceBefore, c.balance);
+        if (c.outcome == ValueOutcome::Done) {
+            EXPECT_EQ(result, 0);
+            continue;
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(sdk.calls, FailedAt(upToBalance, upToBalance.size() - 1, "KXD103"));
+        EXPECT_EQ(sdk.card.Value(12), c.balance);
     }
 }
 
 TEST_F(CardTransactionsTest, HaltResultDoesNotFailTheChange) {
     fake.Return("KXD103 dc_halt(7)", 5);
-    uint32_t serial = 0;
-    EXPECT_EQ(DecMemberCard(0, "KXD103", 100, serial), 0);
-}
-
-TEST_F(CardTransactionsTest, ChangeTakesTheSerialOfTheCardNowOnTheReader) {
-    uint32_t serial = 0x11111111;  // the card the window read before
-    fake.card.serial = 0x22222222;
-    EXPECT_EQ(DecMemberCard(0, "KXD103", 100, serial), 0);
-    EXPECT_EQ(serial, 0x22222222u);
+    EXPECT_EQ(DecMemberCard(0, "KXD103", 100, fake.card.serial), 0);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SampleCard.h"
@@ -32,12 +35,12 @@ TMemberRecord EarlierRecord() {
 }
 
 TMemberRecord GoodRecord() {
-    return {"1A2B3C4D",     "110101198507150011", "张三",       2,   1,
-            "北京市海淀区", "013800138000",       "1985-07-15", 678, 12345};
+    return GoodSampleRecord();
 }
 
 TCardCheck Decode(const SampleCard& card, TMemberRecord& record) {
-    return DecodeMemberCard(MemberCardImageFromDump(card.dump), kExpectedSchemeCode, record);
+    return DecodeMemberCard(MemberCardImageFromDump(card.dump).value(), kExpectedSchemeCode,
+                            record);
 }
 
 TEST(DecodeMemberCardTest, GoodCardGivesEveryField) {
@@ -54,6 +57,115 @@ TEST(DecodeMemberCardTest, GoodCardGivesEveryField) {
     EXPECT_EQ(record.MemBirthday, good.MemBirthday);
     EXPECT_EQ(record.MemberPoints, good.MemberPoints);
     EXPECT_EQ(record.StoreMoney, good.StoreMoney);
+}
+
+bool SameRecord(const TMemberRecord& a, const TMemberRecord& b) {
+    return a.MemberCode == b.MemberCode && a.CerNO == b.CerNO && a.MemberName == b.MemberName &&
+           a.CerType == b.CerType && a.MemberSex == b.MemberSex && a.CerNewAddr == b.CerNewAddr &&
+           a.MobilePhone == b.MobilePhone && a.MemBirthday == b.MemBirthday &&
+           a.MemberPoints == b.MemberPoints && a.StoreMoney == b.StoreMoney;
+}
+
+// A card laid out byte by byte from the layout table, by hand rather than by the encoder: the
+// decoder reads it, and the encoder writes the same bytes for its record.
+TEST(MemberCardLayoutTest, HandWrittenCardDecodesAndMatchesTheEncoder) {
+    CardDump dump{};
+    const auto put = [&dump](std::size_t at, std::initializer_list<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), dump.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    const auto putText = [&dump](std::size_t at, std::string_view text) {
+        std::copy(text.begin(), text.end(), dump.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    put(0, {0x4D, 0x3C, 0x2B, 0x1A});           // block 0: the serial, least significant byte first
+    put(16, {0x00, 0x08});                      // block 1, bytes 0-1: 0x0800
+    put(16 + 8, {0x6F});                        // block 1, byte 8
+    putText(128, "110101198507150011");         // block 8: CerNO
+    putText(128 + 20, "\xD5\xC5\xC8\xFD");      // block 9, byte 4: MemberName 张三 (GBK)
+    put(128 + 40, {2, 1, 0, 100, 0x99, 0x99});  // block 10: CerType, sex, -, scheme, issuer
+    putText(256, "\xB1\xB1\xBE\xA9\xCA\xD0\xBA\xA3\xB5\xED\xC7\xF8");  // 北京市海淀区
+    put(256 + 34, {0x00, 0x00, 0x01, 0x38, 0x00, 0x13, 0x80, 0x00});   // block 18, byte 2: phone
+    put(256 + 42, {0x19, 0x85, 0x07, 0x15});                           // birthday
+    dump[16 + 31] = CardCrc8(dump.data() + 16, 31);
+    dump[128 + 47] = CardCrc8(dump.data() + 128, 47);
+    dump[256 + 47] = CardCrc8(dump.data() + 256, 47);
+    // Blocks 12 and 13: value, ~value, value, then the address four times (inverted 2nd, 4th).
+    put(192, {0x39, 0x30, 0, 0, 0xC6, 0xCF, 0xFF, 0xFF, 0x39, 0x30, 0, 0, 12, 0xF3, 12, 0xF3});
+    put(208, {0xA6, 0x02, 0, 0, 0x59, 0xFD, 0xFF, 0xFF, 0xA6, 0x02, 0, 0, 13, 0xF2, 13, 0xF2});
+    put(224, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 14, 0xF1, 14, 0xF1});
+
+    const auto image = MemberCardImageFromDump(dump);
+    ASSERT_TRUE(image.has_value());
+    TMemberRecord record;
+    ASSERT_EQ(DecodeMemberCard(*image, kExpectedSchemeCode, record), TCardCheck::ccOk);
+    EXPECT_TRUE(SameRecord(record, GoodRecord()));
+
+    const CardDump encoded = MemberCardDump(EncodeMemberCard(GoodRecord()));
+    // Block 0 beyond the serial (the maker's check byte, SAK, ATQA) and the trailers (transport
+    // keys) are the encoder's own additions.
+    EXPECT_TRUE(std::equal(dump.begin(), dump.begin() + 4, encoded.begin()));
+    for (int block = 1; block < 64; ++block) {
+        if (block % 4 != 3) {
+            SCOPED_TRACE(block);
+            EXPECT_TRUE(std::equal(dump.begin() + block * 16, dump.begin() + block * 16 + 16,
+                                   encoded.begin() + block * 16));
+        }
+    }
+}
+
+TEST(MemberCardLayoutTest, EncodeAndDecodeAreInverses) {
+    const TMemberRecord records[] = {
+        GoodRecord(),
+        {"00000000", "", "", 0, 0, "", "", "0000-00-00", 0, 0},
+        {"FFFFFFFF", "12345678901234567890", "欧阳娜娜娜娜娜娜娜娜", 5, 2,
+         "新疆维吾尔自治区乌鲁木齐市天山区一", "1234567890123456", "2024-02-29", 4294967295u,
+         4294967295u},
+        {"0000ABCD", "X1", "Li Si", 1, 1, "1 Main St", "0123", "1900-01-01", 1, 1},
+    };
+    for (const TMemberRecord& original : records) {
+        SCOPED_TRACE(original.MemberCode);
+        const auto image = MemberCardImageFromDump(MemberCardDump(EncodeMemberCard(original)));
+        ASSERT_TRUE(image.has_value());
+        TMemberRecord decoded;
+        EXPECT_EQ(DecodeMemberCard(*image, kExpectedSchemeCode, decoded), TCardCheck::ccOk);
+        EXPECT_TRUE(SameRecord(decoded, original));
+    }
+}
+
+TEST(MemberCardLayoutTest, FieldsThatDoNotFitAreRefusedNamingTheField) {
+    const struct {
+        const char* field;
+        std::function<void(TMemberRecord&)> spoil;
+    } cases[] = {
+        {"MemberCode", [](TMemberRecord& r) { r.MemberCode = "1A2B3C4"; }},
+        {"MemberCode", [](TMemberRecord& r) { r.MemberCode = "1A2B3C4G"; }},
+        {"CerNO", [](TMemberRecord& r) { r.CerNO = std::string(21, '1'); }},
+        {"MemberName", [](TMemberRecord& r) { r.MemberName = "欧阳娜娜娜娜娜娜娜娜娜"; }},
+        {"CerNewAddr", [](TMemberRecord& r) { r.CerNewAddr = std::string(35, 'a'); }},
+        {"MemberName", [](TMemberRecord& r) { r.MemberName = "\xF0\x9F\x98\x80"; }},  // no GBK
+        {"MobilePhone", [](TMemberRecord& r) { r.MobilePhone = std::string(17, '1'); }},
+        {"MobilePhone", [](TMemberRecord& r) { r.MobilePhone = "138-0013"; }},
+        {"MemBirthday", [](TMemberRecord& r) { r.MemBirthday = "1985-7-15"; }},
+    };
+    for (const auto& c : cases) {
+        TMemberRecord record = GoodRecord();
+        c.spoil(record);
+        try {
+            EncodeMemberCard(record);
+            ADD_FAILURE() << c.field << " was accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(c.field), std::string::npos) << error.what();
+        }
+    }
+}
+
+// A value block whose copies disagree is one a reader refuses to read: the dump reads as nothing.
+TEST(MemberCardLayoutTest, DumpWithAValueBlockOutOfFormatReadsAsNothing) {
+    for (const std::size_t spoiled : {12 * 16 + 4, 13 * 16 + 8, 14 * 16 + 13}) {
+        SCOPED_TRACE(spoiled);
+        SampleCard card = GoodSampleCard();
+        card.dump[spoiled] ^= 0x01;
+        EXPECT_FALSE(MemberCardImageFromDump(card.dump).has_value());
+    }
 }
 
 // How far a decode got: each group of fields is decoded after the checks before it.

@@ -93,10 +93,16 @@ int RunDecode(std::span<const std::string> args) {
     if (!dump) {
         return Fail(error);
     }
-    TMemberRecord record;
-    const TCardCheck check =
-        DecodeMemberCard(MemberCardImageFromDump(*dump), kExpectedSchemeCode, record);
-    const std::string json = RecordJson(check, record, parsed->today.value_or(LocalToday()));
+    const auto image = MemberCardImageFromDump(*dump);
+    std::string json;
+    if (!image) {
+        // What a reader's read-value call refuses, so the terminals' read fails there too.
+        json = ReadFailedJson("blocks 12 to 14 are not all in value-block format");
+    } else {
+        TMemberRecord record;
+        const TCardCheck check = DecodeMemberCard(*image, kExpectedSchemeCode, record);
+        json = RecordJson(check, record, parsed->today.value_or(LocalToday()));
+    }
     std::printf("%s\n", json.c_str());
     return 0;
 }

@@ -86,4 +86,12 @@ std::string RecordJson(TCardCheck check, const TMemberRecord& record, CivilDate 
     return json.Close();
 }
 
+std::string ReadFailedJson(std::string_view reason) {
+    JsonObject json;
+    json.AddText("check", "readFailed");
+    json.AddText("message", kReadFailedMessage);
+    json.AddText("reason", reason);
+    return json.Close();
+}
+
 }  // namespace kx

@@ -15,4 +15,8 @@ std::string JsonString(std::string_view text);
 // reached, with "MemberAge" against today (null when the birthday is not a date).
 std::string RecordJson(TCardCheck check, const TMemberRecord& record, CivilDate today);
 
+// A card that a reader could not read: "check" is "readFailed", "message" the terminals' read
+// failure text, "reason" says why.
+std::string ReadFailedJson(std::string_view reason);
+
 }  // namespace kx

@@ -116,7 +116,7 @@ class CardThroughDlls : public ::testing::Test {
         CardDump dump{};
         in.read(reinterpret_cast<char*>(dump.data()), dump.size());
         EXPECT_EQ(in.gcount(), static_cast<std::streamsize>(dump.size()));
-        return MemberCardImageFromDump(dump).Values;
+        return MemberCardImageFromDump(dump).value().Values;
     }
 
     static inline fs::path installation_;

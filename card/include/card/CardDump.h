@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "card/MemberCard.h"
 
@@ -16,7 +17,12 @@ inline constexpr std::size_t kCardDumpSize = 64 * kCardBlockSize;
 using CardDump = std::array<uint8_t, kCardDumpSize>;
 
 // Sectors 0, 2, 4 and the value blocks 12-14 as ReadMemberCard takes them; Serial is UID bytes
-// 0-3 of block 0 as a little-endian number, as the readers report it.
-TMemberCardImage MemberCardImageFromDump(const CardDump& dump);
+// 0-3 of block 0 as a little-endian number, as the readers report it. Nothing when one of the
+// value blocks is not in value-block format: a reader refuses to read it, so a read fails.
+std::optional<TMemberCardImage> MemberCardImageFromDump(const CardDump& dump);
+
+// The card that reads as image: block 0 with the serial, the sectors, the value blocks in
+// value-block format, and every trailer with the transport keys.
+CardDump MemberCardDump(const TMemberCardImage& image);
 
 }  // namespace kx

@@ -9,8 +9,32 @@
 namespace kx {
 
 int ReadMemberCard(int portIndex, std::string_view model, TMemberCardImage& image);
-int DecMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial);
-int IncMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial);
+
+// How a debit or credit ended. Only Done changed the card for sure; NotAcknowledged means the
+// value operation was sent and its success was not reported: the card may or may not have changed,
+// and only a new read tells.
+enum class ValueOutcome {
+    Done,
+    Failed,           // a step before the value operation failed: the card is unchanged
+    OtherCard,        // the card on the reader is not the one read: unchanged
+    BalanceTooLow,    // debit of more than the balance: unchanged
+    BalanceTooHigh,   // credit past 4,294,967,295 cents: unchanged
+    NotAcknowledged,  // the value operation was sent and did not report success
+};
+
+struct ValueChange {
+    ValueOutcome outcome = ValueOutcome::Failed;
+    uint32_t balanceBefore = 0;  // block 12 as read in the transaction, when it got that far
+};
+
+// Debit or credit block 12 of the card whose serial is readSerial (the serial of the read just
+// before), within one authenticated session: select, compare the serial, read the balance, refuse
+// what would wrap, change, halt. 0 when the card was changed, -1 otherwise; change, when given,
+// says why.
+int DecMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_t readSerial,
+                  ValueChange* change = nullptr);
+int IncMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_t readSerial,
+                  ValueChange* change = nullptr);
 
 // The pause between the two beeps of a failed transaction. Tests replace it so that the pause
 // shows in the call order without waiting; nullptr restores the real sleep.
@@ -24,11 +48,17 @@ class CardAccess {
     virtual int Read(int portIndex, std::string_view model, TMemberCardImage& image) {
         return ReadMemberCard(portIndex, model, image);
     }
-    virtual int Debit(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial) {
-        return DecMemberCard(portIndex, model, cents, serial);
+    virtual ValueChange Debit(int portIndex, std::string_view model, uint32_t cents,
+                              uint32_t readSerial) {
+        ValueChange change;
+        DecMemberCard(portIndex, model, cents, readSerial, &change);
+        return change;
     }
-    virtual int Credit(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial) {
-        return IncMemberCard(portIndex, model, cents, serial);
+    virtual ValueChange Credit(int portIndex, std::string_view model, uint32_t cents,
+                               uint32_t readSerial) {
+        ValueChange change;
+        IncMemberCard(portIndex, model, cents, readSerial, &change);
+        return change;
     }
 };
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "card/MemberCardLayout.h"
+
 namespace kx {
 
 struct TMemberCardImage {
@@ -62,6 +64,14 @@ uint8_t CardCrc8(const uint8_t* bytes, std::size_t length);
 // Stops at the first failing check; the fields decoded before it are filled in.
 TCardCheck DecodeMemberCard(const TMemberCardImage& image, uint8_t expectedScheme,
                             TMemberRecord& record);
+
+// The image a card holding this record carries: the inverse of DecodeMemberCard for a record
+// as it decodes (MemberCode the serial in 8 hex digits, text that fits its field in GBK, up to
+// 16 phone digits, MemBirthday YYYY-MM-DD in digits or empty). Throws std::invalid_argument
+// naming the field that does not fit.
+// scheme and issuer other than the expected ones make cards that fail those checks.
+TMemberCardImage EncodeMemberCard(const TMemberRecord& record, uint8_t scheme = kExpectedSchemeCode,
+                                  uint16_t issuer = card_layout::kExpectedIssuerCode);
 
 struct CivilDate {
     int year = 0;

@@ -82,6 +82,22 @@ TEST_F(DecodeCommandTest, FailedCheckPrintsTheFieldsReachedAndExitsZero) {
     }
 }
 
+// A value block out of format is one no reader reads: decode says what a read would, and shows
+// no balance.
+TEST_F(DecodeCommandTest, ValueBlockOutOfFormatIsAFailedReadWithoutBalance) {
+    for (const int block : {12, 13, 14}) {
+        SCOPED_TRACE(block);
+        SampleCard card = GoodSampleCard();
+        card.dump[block * 16 + 4] ^= 0x01;  // the inverted copy of the value no longer agrees
+        const Outcome outcome = Run({"decode", WriteDump(card).string()});
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.out,
+                  R"({"check":"readFailed","message":"读卡失败，请确认是否正确放卡！",)"
+                  R"("reason":"blocks 12 to 14 are not all in value-block format"})"
+                  "\n");
+    }
+}
+
 TEST_F(DecodeCommandTest, BirthdayThatIsNoDateGivesNullAge) {
     SampleCard card = GoodSampleCard();
     std::fill(card.Sector4().begin() + 42, card.Sector4().begin() + 46, 0);

@@ -1,0 +1,37 @@
+#pragma once
+// What a debit or credit did to the card, settled from the transaction's own outcome and, when
+// that leaves doubt, from one more read of the card: the clerk is told what the card holds.
+
+#include <cstdint>
+#include <optional>
+
+#include "card/CardTransactions.h"
+#include "card/MemberCard.h"
+
+namespace kx {
+
+enum class ValueDirection { Debit, Credit };
+
+enum class Settlement {
+    Done,            // changed, the transaction said so
+    Confirmed,       // changed: the transaction did not say so, the read after it shows it
+    Failed,          // not changed
+    OtherCard,       // not changed: another card is on the reader
+    BalanceTooLow,   // not changed: the debit is more than the balance
+    BalanceTooHigh,  // not changed: the credit would pass 4,294,967,295 cents
+    Unknown,         // may have changed; the card must be read again to tell
+};
+
+struct SettledChange {
+    Settlement settlement = Settlement::Unknown;
+    std::optional<uint32_t> balance;  // block 12 of the card read, when it is known
+};
+
+// A transaction that failed before or during its value operation: read the card once more.
+bool NeedsReRead(const ValueChange& change);
+
+// reRead: the image of the read made after the transaction, nothing when that read failed.
+SettledChange SettleValueChange(ValueDirection direction, const ValueChange& change, uint32_t cents,
+                                uint32_t readSerial, const std::optional<TMemberCardImage>& reRead);
+
+}  // namespace kx

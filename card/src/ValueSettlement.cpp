@@ -1,0 +1,48 @@
+#include "card/ValueSettlement.h"
+
+namespace kx {
+
+bool NeedsReRead(const ValueChange& change) {
+    return change.outcome == ValueOutcome::Failed ||
+           change.outcome == ValueOutcome::NotAcknowledged;
+}
+
+SettledChange SettleValueChange(ValueDirection direction, const ValueChange& change, uint32_t cents,
+                                uint32_t readSerial,
+                                const std::optional<TMemberCardImage>& reRead) {
+    const uint32_t before = change.balanceBefore;
+    // The transaction refused anything that would wrap, so this cannot wrap once it ran.
+    const uint32_t after = direction == ValueDirection::Debit ? before - cents : before + cents;
+    switch (change.outcome) {
+        case ValueOutcome::Done:
+            return {Settlement::Done, after};
+        case ValueOutcome::OtherCard:
+            return {Settlement::OtherCard, std::nullopt};
+        case ValueOutcome::BalanceTooLow:
+            return {Settlement::BalanceTooLow, before};
+        case ValueOutcome::BalanceTooHigh:
+            return {Settlement::BalanceTooHigh, before};
+        case ValueOutcome::Failed:
+        case ValueOutcome::NotAcknowledged:
+            break;
+    }
+    const bool sameCard = reRead && reRead->Serial == readSerial;
+    const std::optional<uint32_t> now =
+        sameCard ? std::optional<uint32_t>(reRead->Values[0]) : std::nullopt;
+    if (change.outcome == ValueOutcome::Failed) {
+        // Nothing was sent: the card is as it was, whichever card the reader holds now.
+        if (reRead && !sameCard) {
+            return {Settlement::OtherCard, std::nullopt};
+        }
+        return {Settlement::Failed, now};
+    }
+    if (now == after && cents != 0) {
+        return {Settlement::Confirmed, now};
+    }
+    if (now == before) {
+        return {Settlement::Failed, now};
+    }
+    return {Settlement::Unknown, std::nullopt};
+}
+
+}  // namespace kx
