@@ -7,13 +7,14 @@ namespace kx {
 namespace {
 
 const MoneyWindowKind kIncWindow{
-    MoneyWindowKind::Credit,
+    ValueDirection::Credit,
     "澜禾一卡通会员充值终端",
     "澜禾会员充值终端",
     "atInc",
     "充值[F5]",
     "成功充值：",
     "充值失败，请检查是否正确放卡",
+    "充值结果未知，请将卡放回读卡器后按[F10]读卡查看余额",
     QPoint(192, -24),
     true,
     "suiStoreMoney",

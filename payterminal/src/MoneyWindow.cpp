@@ -24,6 +24,9 @@ const QString kAmountTooLargeMessage =
 const QString kBalanceTooLargeMessage =
     QStringLiteral("充值后余额将超过 42949672.95 元，不能完成充值操作！");
 const QString kBalanceTooLowMessage = QStringLiteral("可用金额不够，不能完成支付操作！");
+const QString kOtherCardMessage = QStringLiteral("卡片已更换，请重新读卡！");
+const QString kConfirmedSuffix = QStringLiteral("（重新读卡确认）");
+const auto kFailureButtons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
 constexpr int kFieldPixels = 24;
 
 QLineEdit* AddMemberEdit(QWidget* window, const char* name, const QRect& place, bool enabled) {
@@ -232,50 +235,82 @@ void MoneyWindow::MoneyActionExecute() {
         return;
     }
     // After a failed read this compares the balance still shown, and only ever refuses.
-    if (kind_.direction == MoneyWindowKind::Debit && !(suiCurStoreMoney->value() >= amount)) {
+    if (kind_.direction == ValueDirection::Debit && !(suiCurStoreMoney->value() >= amount)) {
         moneyAction->setEnabled(false);
-        showResultBox(kBalanceTooLowMessage,
-                      QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
-                      QMessageBox::NoIcon);
+        showResultBox(kBalanceTooLowMessage, kFailureButtons, QMessageBox::NoIcon);
         return;
     }
     if (!read.readOk) {
         return;
     }
-    uint32_t balanceAfter = 0;
-    if (kind_.direction == MoneyWindowKind::Credit) {
-        const auto credited = BalanceAfterCredit(read.balanceCents, conversion.cents);
-        if (!credited) {
-            showMessage(kBalanceTooLargeMessage);
-            return;
-        }
-        balanceAfter = *credited;
-    } else {
-        balanceAfter = read.balanceCents - conversion.cents;
+    if (kind_.direction == ValueDirection::Credit &&
+        !BalanceAfterCredit(read.balanceCents, conversion.cents)) {
+        showMessage(kBalanceTooLargeMessage);
+        return;
     }
 
-    int result = 0;
+    ValueChange change;
     {
         BusyCursor busy;
-        result = kind_.direction == MoneyWindowKind::Debit
+        change = kind_.direction == ValueDirection::Debit
                      ? card_.Debit(portIndex(), model(), conversion.cents, FLastSerial)
                      : card_.Credit(portIndex(), model(), conversion.cents, FLastSerial);
     }
     moneyAction->setEnabled(false);
-    if (result != 0) {
-        const QString failure = QString::fromUtf8(kind_.failureMessage);
-        showMessage(failure);
-        amountField->setValue(0);
-        showResultBox(failure, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
-                      QMessageBox::NoIcon);
-        return;
+    ReportValueChange(change, conversion.cents);
+}
+
+std::optional<TMemberCardImage> MoneyWindow::ReReadCard() {
+    TMemberCardImage image;
+    BusyCursor busy;
+    if (card_.Read(portIndex(), model(), image) != 0) {
+        return std::nullopt;
     }
-    const QString done =
-        QString::fromUtf8(kind_.successPrefix) + amountField->text() + QStringLiteral(" 元");
-    showMessage(done);
-    suiCurStoreMoney->setValue(balanceAfter / 100.0);
-    amountField->setValue(0);
-    showResultBox(done, QMessageBox::Ok, QMessageBox::Question);
+    return image;
+}
+
+void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents) {
+    const std::optional<TMemberCardImage> reRead =
+        NeedsReRead(change) ? ReReadCard() : std::nullopt;
+    const SettledChange settled =
+        SettleValueChange(kind_.direction, change, cents, FLastSerial, reRead);
+    if (settled.balance) {
+        suiCurStoreMoney->setValue(*settled.balance / 100.0);
+    }
+    QString text;
+    switch (settled.settlement) {
+        case Settlement::Done:
+        case Settlement::Confirmed: {
+            text = QString::fromUtf8(kind_.successPrefix) + amountField->text() +
+                   QStringLiteral(" 元");
+            if (settled.settlement == Settlement::Confirmed) {
+                text += kConfirmedSuffix;
+            }
+            showMessage(text);
+            amountField->setValue(0);
+            showResultBox(text, QMessageBox::Ok, QMessageBox::Question);
+            return;
+        }
+        case Settlement::Failed:
+            text = QString::fromUtf8(kind_.failureMessage);
+            amountField->setValue(0);
+            break;
+        // Nothing happened, or nobody knows yet: the amount stays for the next try.
+        case Settlement::OtherCard:
+            text = kOtherCardMessage;
+            break;
+        case Settlement::BalanceTooLow:
+            text = kBalanceTooLowMessage;
+            break;
+        case Settlement::BalanceTooHigh:
+            text = kBalanceTooLargeMessage;
+            break;
+        case Settlement::Unknown:
+            text = QString::fromUtf8(kind_.unknownMessage);
+            break;
+    }
+    showMessage(text);
+    showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
 }
 
 void MoneyWindow::showMessage(const QString& text) {

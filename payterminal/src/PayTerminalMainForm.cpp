@@ -11,13 +11,14 @@ namespace kx {
 namespace {
 
 const MoneyWindowKind kPayWindow{
-    MoneyWindowKind::Debit,
+    ValueDirection::Debit,
     "澜禾一卡通会员支付终端",
     "澜禾会员消费终端",
     "atDec",
     "支付[F5]",
     "成功支付：",
     "支付失败，请检查是否正确放卡",
+    "支付结果未知，请将卡放回读卡器后按[F10]读卡查看余额",
     QPoint(0, 0),
     false,
     "suiPayMoney",

@@ -23,23 +23,37 @@ int FakeCard::Read(int portIndex, std::string_view model, TMemberCardImage& imag
     return 0;
 }
 
-int FakeCard::Debit(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial) {
-    return write("debit", portIndex, model, cents, serial, true);
+ValueChange FakeCard::Debit(int portIndex, std::string_view model, uint32_t cents,
+                            uint32_t readSerial) {
+    return write("debit", portIndex, model, cents, readSerial, true);
 }
 
-int FakeCard::Credit(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial) {
-    return write("credit", portIndex, model, cents, serial, false);
+ValueChange FakeCard::Credit(int portIndex, std::string_view model, uint32_t cents,
+                             uint32_t readSerial) {
+    return write("credit", portIndex, model, cents, readSerial, false);
 }
 
-int FakeCard::write(const char* operation, int portIndex, std::string_view model, uint32_t cents,
-                    uint32_t& serial, bool debit) {
+ValueChange FakeCard::write(const char* operation, int portIndex, std::string_view model,
+                            uint32_t cents, uint32_t readSerial, bool debit) {
     calls.push_back({operation, portIndex, std::string(model), cents});
-    if (!onReader || writeResult != 0) {
-        return -1;
+    if (!onReader) {
+        return {ValueOutcome::Failed, 0};
     }
-    serial = onReader->Serial;
-    onReader->Values[0] += debit ? -cents : cents;  // a value block wraps like this
-    return 0;
+    if (onReader->Serial != readSerial) {
+        return {ValueOutcome::OtherCard, 0};
+    }
+    uint32_t& balance = onReader->Values[0];
+    const ValueChange before{writeOutcome, balance};
+    if (debit && balance < cents) {
+        return {ValueOutcome::BalanceTooLow, balance};
+    }
+    if (!debit && cents > UINT32_MAX - balance) {
+        return {ValueOutcome::BalanceTooHigh, balance};
+    }
+    if (writeOutcome != ValueOutcome::Failed) {
+        balance = debit ? balance - cents : balance + cents;
+    }
+    return before;
 }
 
 std::vector<std::string> FakeCard::operations() const {
@@ -53,7 +67,7 @@ std::vector<std::string> FakeCard::operations() const {
 TMemberCardImage MemberCard(uint32_t balanceCents, uint32_t serial) {
     SampleCard card = GoodSampleCard();
     card.SetValue(12, balanceCents);
-    TMemberCardImage image = MemberCardImageFromDump(card.dump);
+    TMemberCardImage image = MemberCardImageFromDump(card.dump).value();
     image.Serial = serial;
     return image;
 }
@@ -77,7 +91,7 @@ TMemberCardImage CardFailing(TCardCheck check, uint32_t balanceCents) {
     if (check != TCardCheck::ccSector4Crc) {
         card.Seal();
     }
-    TMemberCardImage image = MemberCardImageFromDump(card.dump);
+    TMemberCardImage image = MemberCardImageFromDump(card.dump).value();
     TMemberRecord record;
     if (DecodeMemberCard(image, kExpectedSchemeCode, record) != check) {
         qFatal("the sample card does not fail as asked");
@@ -94,10 +108,18 @@ void WriteSettingsFile(const QString& programFolder, const QByteArray& text) {
 }
 
 const TerminalTexts& TextsOf(Terminal terminal) {
-    static const TerminalTexts pay{"suiPayMoney", "atDec", "成功支付：",
-                                   "支付失败，请检查是否正确放卡", "debit"};
-    static const TerminalTexts inc{"suiStoreMoney", "atInc", "成功充值：",
-                                   "充值失败，请检查是否正确放卡", "credit"};
+    static const TerminalTexts pay{"suiPayMoney",
+                                   "atDec",
+                                   "成功支付：",
+                                   "支付失败，请检查是否正确放卡",
+                                   "支付结果未知，请将卡放回读卡器后按[F10]读卡查看余额",
+                                   "debit"};
+    static const TerminalTexts inc{"suiStoreMoney",
+                                   "atInc",
+                                   "成功充值：",
+                                   "充值失败，请检查是否正确放卡",
+                                   "充值结果未知，请将卡放回读卡器后按[F10]读卡查看余额",
+                                   "credit"};
     return terminal == Terminal::Pay ? pay : inc;
 }
 

@@ -20,7 +20,8 @@
 namespace kx::test {
 
 // The card on the fake reader: Read gives it (or fails without one), Debit and Credit change
-// its balance unless told to fail. Every call is recorded.
+// its balance as a card transaction would: only the card read, never past either end of its
+// 32 bits, and otherwise as scripted. Every call is recorded.
 class FakeCard : public CardAccess {
   public:
     struct Call {
@@ -31,19 +32,22 @@ class FakeCard : public CardAccess {
     };
 
     int Read(int portIndex, std::string_view model, TMemberCardImage& image) override;
-    int Debit(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial) override;
-    int Credit(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial) override;
+    ValueChange Debit(int portIndex, std::string_view model, uint32_t cents,
+                      uint32_t readSerial) override;
+    ValueChange Credit(int portIndex, std::string_view model, uint32_t cents,
+                       uint32_t readSerial) override;
 
     std::vector<std::string> operations() const;
     uint32_t balance() const { return onReader->Values[0]; }
 
     std::optional<TMemberCardImage> onReader;
-    int writeResult = 0;
+    // Failed: the next write changes nothing; NotAcknowledged: it changes the card and says not.
+    ValueOutcome writeOutcome = ValueOutcome::Done;
     std::vector<Call> calls;
 
   private:
-    int write(const char* operation, int portIndex, std::string_view model, uint32_t cents,
-              uint32_t& serial, bool debit);
+    ValueChange write(const char* operation, int portIndex, std::string_view model, uint32_t cents,
+                      uint32_t readSerial, bool debit);
 };
 
 // A member card passing every check, with this balance in cents.
@@ -61,6 +65,7 @@ struct TerminalTexts {
     const char* moneyAction;
     const char* successPrefix;
     const char* failureMessage;
+    const char* unknownMessage;
     const char* writeOperation;  // FakeCard's name of the card write
 };
 const TerminalTexts& TextsOf(Terminal terminal);

@@ -190,7 +190,7 @@ void MoneyWindowTest::failedWriteResetsTheAmountAndKeepsTheBalance_data() {
 void MoneyWindowTest::failedWriteResetsTheAmountAndKeepsTheBalance() {
     QFETCH(Terminal, terminal);
     ShownWindow w(terminal);
-    w.card.writeResult = -1;
+    w.card.writeOutcome = ValueOutcome::Failed;
     w.pay(MemberCard(10000), "30");
     const QString failure = QString::fromUtf8(w.texts.failureMessage);
     QCOMPARE(w.message()->text(), failure);
@@ -207,25 +207,28 @@ void MoneyWindowTest::failedWriteResetsTheAmountAndKeepsTheBalance() {
 
 void MoneyWindowTest::actionIsDisabledAfterEachAttempt_data() {
     AddTerminalColumn();
-    QTest::addColumn<int>("writeResult");
+    QTest::addColumn<ValueOutcome>("writeOutcome");
     QTest::addColumn<bool>("cardOnReader");
     QTest::addColumn<Operations>("operations");
     for (const Terminal terminal : kTerminals) {
         const std::string write = TextsOf(terminal).writeOperation;
-        NewRow(terminal, "written") << 0 << true << Operations{"read", "read", write};
-        NewRow(terminal, "write fails") << -1 << true << Operations{"read", "read", write};
-        NewRow(terminal, "card gone") << 0 << false << Operations{"read", "read"};
+        NewRow(terminal, "written")
+            << ValueOutcome::Done << true << Operations{"read", "read", write};
+        // A failed write is followed by a read that tells what the card holds now.
+        NewRow(terminal, "write fails")
+            << ValueOutcome::Failed << true << Operations{"read", "read", write, "read"};
+        NewRow(terminal, "card gone") << ValueOutcome::Done << false << Operations{"read", "read"};
     }
 }
 
 void MoneyWindowTest::actionIsDisabledAfterEachAttempt() {
     QFETCH(Terminal, terminal);
-    QFETCH(int, writeResult);
+    QFETCH(ValueOutcome, writeOutcome);
     QFETCH(bool, cardOnReader);
     QFETCH(Operations, operations);
     ShownWindow w(terminal);
     w.read(MemberCard(10000));
-    w.card.writeResult = writeResult;
+    w.card.writeOutcome = writeOutcome;
     if (!cardOnReader) {
         w.card.onReader.reset();
     }

@@ -31,13 +31,15 @@ class FaultingCardLayer : public CardAccess {
         }
         return CardAccess::Read(portIndex, model, image);
     }
-    int Debit(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial) override {
+    ValueChange Debit(int portIndex, std::string_view model, uint32_t cents,
+                      uint32_t readSerial) override {
         script(writeFault);
-        return CardAccess::Debit(portIndex, model, cents, serial);
+        return CardAccess::Debit(portIndex, model, cents, readSerial);
     }
-    int Credit(int portIndex, std::string_view model, uint32_t cents, uint32_t& serial) override {
+    ValueChange Credit(int portIndex, std::string_view model, uint32_t cents,
+                       uint32_t readSerial) override {
         script(writeFault);
-        return CardAccess::Credit(portIndex, model, cents, serial);
+        return CardAccess::Credit(portIndex, model, cents, readSerial);
     }
 
   private:
@@ -62,11 +64,15 @@ class SimReaderEndToEndTest : public QObject {
     void balanceOnTheCardMovesByExactlyTheAmount();
     void faultAtEachStepChangesTheCardOnceOrNotAtAll_data();
     void faultAtEachStepChangesTheCardOnceOrNotAtAll();
+    void swapsAndLostAnswersAreToldAsTheCardsHoldThem_data();
+    void swapsAndLostAnswersAreToldAsTheCardsHoldThem();
 
   private:
     QString dumpPath() const { return installation_.filePath("card.mfd"); }
+    QString secondDumpPath() const { return installation_.filePath("second.mfd"); }
     QString faultsFile() const { return installation_.filePath("LibaryDir/SimReader/faults"); }
-    uint32_t balanceOnCard() const;
+    uint32_t balanceOnCard() const { return balanceOf(dumpPath()); }
+    uint32_t balanceOf(const QString& dumpFile) const;
     void kxcard(const QStringList& arguments) const;
 
     QTemporaryDir installation_;
@@ -89,6 +95,7 @@ void SimReaderEndToEndTest::initTestCase() {
 void SimReaderEndToEndTest::init() {
     QFile::remove(faultsFile());
     QFile::remove(dumpPath());
+    QFile::remove(secondDumpPath());
     kxcard({"issue", dumpPath(), "--name", "李四", "--balance", "250.00", "--points", "12",
             "--serial", "0A0B0C0D"});
     kxcard({"place", dumpPath(), "--dist", installation_.path()});
@@ -104,14 +111,14 @@ void SimReaderEndToEndTest::kxcard(const QStringList& arguments) const {
     }
 }
 
-uint32_t SimReaderEndToEndTest::balanceOnCard() const {
-    std::ifstream file(dumpPath().toStdString(), std::ios::binary);
+uint32_t SimReaderEndToEndTest::balanceOf(const QString& dumpFile) const {
+    std::ifstream file(dumpFile.toStdString(), std::ios::binary);
     CardDump dump{};
     file.read(reinterpret_cast<char*>(dump.data()), dump.size());
     if (file.gcount() != static_cast<std::streamsize>(dump.size())) {
         qFatal("the card dump cannot be read");
     }
-    return MemberCardImageFromDump(dump).Values[0];
+    return MemberCardImageFromDump(dump).value().Values[0];
 }
 
 constexpr Terminal kTerminals[] = {Terminal::Pay, Terminal::Inc};
@@ -179,7 +186,7 @@ void SimReaderEndToEndTest::faultAtEachStepChangesTheCardOnceOrNotAtAll_data() {
             << QByteArray("leave dc_card\n") << QByteArray() << false << readFailed;
         // the debit or credit
         for (const QByteArray& call :
-             QByteArrayList{"dc_card", "dc_load_key", "dc_authentication", value}) {
+             QByteArrayList{"dc_card", "dc_load_key", "dc_authentication", "dc_readval", value}) {
             row("write: " + call + " fails") << QByteArray() << "fail " + call + " 1\n"
                                              << false << QString();
         }
@@ -220,6 +227,104 @@ void SimReaderEndToEndTest::faultAtEachStepChangesTheCardOnceOrNotAtAll() {
     QCOMPARE(w.message()->text(), said);
     QCOMPARE(w.balance()->text(),
              changed ? (terminal == Terminal::Pay ? "200.00" : "300.00") : "250.00");
+    QVERIFY(!w.moneyAction()->isEnabled());
+}
+
+// A second card placed on the reader in the middle of an action (another card in the field, or
+// the same card changed by another counter), and a reader that loses the answer to the value
+// operation. Each time the window says what the cards then hold; the amount stays when nothing
+// is settled.
+void SimReaderEndToEndTest::swapsAndLostAnswersAreToldAsTheCardsHoldThem_data() {
+    QTest::addColumn<Terminal>("terminal");
+    QTest::addColumn<QString>("secondSerial");  // the second card, issued when not empty
+    QTest::addColumn<QString>("secondBalance");
+    QTest::addColumn<QByteArray>("readFault");
+    QTest::addColumn<QByteArray>("writeFault");
+    QTest::addColumn<int>("cardMoved");  // cents the first card moved by, in the action's way
+    QTest::addColumn<QString>("said");   // other, low, high, confirmed, unknown, failed
+    const QByteArray placeSecond = "place " + secondDumpPath().toUtf8() + " after ";
+    for (const Terminal terminal : kTerminals) {
+        const QByteArray value = terminal == Terminal::Pay ? "dc_decrement" : "dc_increment";
+        const auto row = [&](const char* name) -> QTestData& {
+            return NewRow(terminal, QString::fromLatin1(name));
+        };
+        row("other card, less than the amount, placed after the action's read")
+            << "01020304"
+            << "10.00" << placeSecond + "dc_exit\n"
+            << QByteArray() << 0 << "other";
+        row("other card, more than the amount, placed after the action's read")
+            << "01020304"
+            << "300.00" << placeSecond + "dc_exit\n"
+            << QByteArray() << 0 << "other";
+        row("other card placed after the write selected the card")
+            << "01020304"
+            << "300.00" << QByteArray() << placeSecond + "dc_card\n"
+            << 0 << "other";
+        row("answer to the value operation lost, card stays")
+            << QString() << QString() << QByteArray() << "lose " + value + " 1\n"
+            << 5000 << "confirmed";
+        row("answer lost and the card leaves") << QString() << QString() << QByteArray()
+                                               << "lose " + value + " 1\nleave " + value + "\n"
+                                               << 5000 << "unknown";
+        row("reader refuses the value operation")
+            << QString() << QString() << QByteArray() << "fail " + value + " 8\n"
+            << 0 << "failed";
+    }
+    // The same card, its balance changed by another counter between the read and the write.
+    NewRow(Terminal::Pay, "balance lowered below the amount after the read")
+        << "0A0B0C0D"
+        << "10.00" << placeSecond + "dc_exit\n"
+        << QByteArray() << 0 << "low";
+    NewRow(Terminal::Inc, "balance raised near the top after the read")
+        << "0A0B0C0D"
+        << "42949672.00" << placeSecond + "dc_exit\n"
+        << QByteArray() << 0 << "high";
+}
+
+void SimReaderEndToEndTest::swapsAndLostAnswersAreToldAsTheCardsHoldThem() {
+    QFETCH(Terminal, terminal);
+    QFETCH(QString, secondSerial);
+    QFETCH(QString, secondBalance);
+    QFETCH(QByteArray, readFault);
+    QFETCH(QByteArray, writeFault);
+    QFETCH(int, cardMoved);
+    QFETCH(QString, said);
+    uint32_t secondCents = 0;
+    if (!secondSerial.isEmpty()) {
+        kxcard({"issue", secondDumpPath(), "--name", "王五", "--balance", secondBalance, "--serial",
+                secondSerial});
+        secondCents = balanceOf(secondDumpPath());
+    }
+    FaultingCardLayer cardLayer(faultsFile());
+    cardLayer.readFault = readFault;
+    cardLayer.writeFault = writeFault;
+    ShownWindow w(terminal, cardLayer, installation_.path());
+    w.key(Qt::Key_F10);
+    QCOMPARE(w.message()->text(), "读取会员数据成功！");
+    QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);  // 50元
+    w.key(Qt::Key_F5);
+
+    const bool pay = terminal == Terminal::Pay;
+    const uint32_t moved = static_cast<uint32_t>(cardMoved);
+    QCOMPARE(balanceOnCard(), pay ? kOpeningCents - moved : kOpeningCents + moved);
+    if (!secondSerial.isEmpty()) {
+        QCOMPARE(balanceOf(secondDumpPath()), secondCents);
+    }
+    const QString success = QString::fromUtf8(w.texts.successPrefix) + "50.00 元";
+    const QMap<QString, QString> texts{
+        {"other", "卡片已更换，请重新读卡！"},
+        {"low", "可用金额不够，不能完成支付操作！"},
+        {"high", "充值后余额将超过 42949672.95 元，不能完成充值操作！"},
+        {"confirmed", success + "（重新读卡确认）"},
+        {"unknown", QString::fromUtf8(w.texts.unknownMessage)},
+        {"failed", QString::fromUtf8(w.texts.failureMessage)},
+    };
+    QCOMPARE(w.message()->text(), texts.value(said));
+    QCOMPARE(w.boxes.shown.size(), 1);
+    QCOMPARE(w.boxes.shown.front().request.text, texts.value(said));
+    // Only a settled outcome clears the amount: a success, or a failure the card confirms.
+    const bool settled = said == "confirmed" || said == "failed";
+    QCOMPARE(w.amount()->text(), settled ? "0.00" : "50.00");
     QVERIFY(!w.moneyAction()->isEnabled());
 }
 

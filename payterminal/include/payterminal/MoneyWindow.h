@@ -11,9 +11,11 @@
 #include <QRect>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "card/CardTransactions.h"
 #include "card/MemberCard.h"
+#include "card/ValueSettlement.h"
 #include "settings/TerminalOptions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageBoxes.h"
@@ -24,14 +26,14 @@ namespace kx {
 
 // What tells the two money windows apart.
 struct MoneyWindowKind {
-    enum Direction { Debit, Credit };
-    Direction direction;
+    ValueDirection direction;
     const char* caption;         // window caption (not drawn)
     const char* heading;         // Label6
     const char* actionName;      // "atDec" / "atInc"
     const char* actionCaption;   // "支付[F5]" / "充值[F5]"
     const char* successPrefix;   // "成功支付：" / "成功充值："
     const char* failureMessage;  // "支付失败，请检查是否正确放卡" / ...
+    const char* unknownMessage;  // the card left before its answer: the outcome is not known
     // The member fields, message line, common amounts and buttons lie this far from where the
     // payment window has them.
     QPoint shift;
@@ -86,6 +88,9 @@ class MoneyWindow : public PictureWindow {
     // atDecExecute / atIncExecute: the pay or recharge action.
     void MoneyActionExecute();
     ReadOutcome ReadAndShowCard();
+    // Tells the clerk what the debit or credit did to the card, reading it again when in doubt.
+    void ReportValueChange(const ValueChange& change, uint32_t cents);
+    std::optional<TMemberCardImage> ReReadCard();
 
     void showMessage(const QString& text);
     void showResultBox(const QString& text, QMessageBox::StandardButtons buttons,

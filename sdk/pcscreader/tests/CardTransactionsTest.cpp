@@ -14,6 +14,7 @@
 #include "card/CardTransactions.h"
 #include "card/MemberCard.h"
 #include "card/SdkBinding.h"
+#include "card/ValueSettlement.h"
 
 namespace kx::pcsc::testing {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(CardTransactionsTest, ReadsTheMemberOverUsbAndCom2) {
 
         CardDump dump{};
         std::copy(memberCard_.begin(), memberCard_.end(), dump.begin());
-        const TMemberCardImage expected = MemberCardImageFromDump(dump);
+        const TMemberCardImage expected = MemberCardImageFromDump(dump).value();
         EXPECT_EQ(image.Serial, kSerial);
         EXPECT_EQ(image.Sector0, expected.Sector0);
         EXPECT_EQ(image.Sector2, expected.Sector2);
@@ -111,24 +112,42 @@ TEST_F(CardTransactionsTest, NoCardOnTheReaderFailsEveryTransaction) {
     VpcdCard card(memberCard_);
     ASSERT_TRUE(Present(card, 1));
     TMemberCardImage image;
-    uint32_t serial = 0;
     EXPECT_EQ(ReadMemberCard(kUsb, kModel, image), -1);
-    EXPECT_EQ(DecMemberCard(kUsb, kModel, 1250, serial), -1);
-    EXPECT_EQ(IncMemberCard(kUsb, kModel, 1250, serial), -1);
+    EXPECT_EQ(DecMemberCard(kUsb, kModel, 1250, kSerial), -1);
+    EXPECT_EQ(IncMemberCard(kUsb, kModel, 1250, kSerial), -1);
     EXPECT_EQ(card.Image(), memberCard_);
 }
 
 class ValueTransactionsTest : public CardTransactionsTest,
-                              public ::testing::WithParamInterface<ReaderTraits> {};
+                              public ::testing::WithParamInterface<ReaderTraits> {
+  protected:
+    // A debit of 12.50 that did not report success, settled as the window does: by a read with
+    // the card gone, then with the card put back.
+    void ExpectToldAsTheCardHoldsIt(VpcdCard& card, const ValueChange& change, int32_t moved) {
+        const Settlement cardGone =
+            SettleValueChange(ValueDirection::Debit, change, 1250, kSerial, std::nullopt)
+                .settlement;
+        if (cardGone == Settlement::Failed) {
+            EXPECT_EQ(moved, 0) << "told failed but debited";
+        } else {
+            EXPECT_EQ(cardGone, Settlement::Unknown);
+        }
+        ASSERT_TRUE(Present(card));
+        TMemberCardImage reRead;
+        ASSERT_EQ(ReadMemberCard(kUsb, kModel, reRead), 0);
+        const Settlement cardBack =
+            SettleValueChange(ValueDirection::Debit, change, 1250, kSerial, reRead).settlement;
+        EXPECT_EQ(cardBack, moved == 0 ? Settlement::Failed : Settlement::Confirmed);
+        card.TakeAway();
+    }
+};
 
 TEST_P(ValueTransactionsTest, DebitsAndCreditsTheBalanceOnly) {
     VpcdCard card(memberCard_, GetParam());
     ASSERT_TRUE(Present(card));
-    uint32_t serial = 0;
-    ASSERT_EQ(DecMemberCard(kUsb, kModel, 1250, serial), 0);
-    EXPECT_EQ(serial, kSerial);
+    ASSERT_EQ(DecMemberCard(kUsb, kModel, 1250, kSerial), 0);
     EXPECT_EQ(ValueInBlock(card.Image(), 12), 3750);
-    ASSERT_EQ(IncMemberCard(kUsb, kModel, 10000, serial), 0);
+    ASSERT_EQ(IncMemberCard(kUsb, kModel, 10000, kSerial), 0);
     EXPECT_EQ(ValueInBlock(card.Image(), 12), 13750);
     EXPECT_EQ(ValueInBlock(card.Image(), 13), static_cast<int32_t>(kPoints));
 
@@ -139,7 +158,8 @@ TEST_P(ValueTransactionsTest, DebitsAndCreditsTheBalanceOnly) {
 }
 
 // The card leaves at every command of a debit in turn, before the card carried it out and after:
-// the balance is debited once or not at all, and a debit reported done was done.
+// the balance is debited once or not at all, a debit reported done was done, and what the
+// window would tell (with the card gone, then with it put back and read) is what the card holds.
 TEST_P(ValueTransactionsTest, ACardTornAwayMidDebitIsDebitedOnceOrNotAtAll) {
     for (const Tear when : {Tear::BeforeCommand, Tear::AfterCommand}) {
         VpcdCard card(memberCard_, GetParam());
@@ -154,8 +174,8 @@ TEST_P(ValueTransactionsTest, ACardTornAwayMidDebitIsDebitedOnceOrNotAtAll) {
             ASSERT_TRUE(balance);
             const int32_t before = *balance;
             card.TearAt(command, when);
-            uint32_t serial = 0;
-            const int result = DecMemberCard(kUsb, kModel, 1250, serial);
+            ValueChange change;
+            const int result = DecMemberCard(kUsb, kModel, 1250, kSerial, &change);
             const std::optional<int32_t> changed = ValueInBlock(card.Image(), 12);
             ASSERT_TRUE(changed) << "the value block was corrupted";
             const int32_t after = *changed;
@@ -172,6 +192,9 @@ TEST_P(ValueTransactionsTest, ACardTornAwayMidDebitIsDebitedOnceOrNotAtAll) {
             (after == before ? untouched : debited)++;
             EXPECT_EQ(ValueInBlock(card.Image(), 13), static_cast<int32_t>(kPoints));
             card.TakeAway();
+            if (NeedsReRead(change)) {
+                ExpectToldAsTheCardHoldsIt(card, change, after - before);
+            }
         }
         EXPECT_GT(untouched, 0);
         EXPECT_GT(debited, 0);

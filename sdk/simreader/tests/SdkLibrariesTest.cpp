@@ -185,14 +185,13 @@ TEST_F(SdkLibrariesTest, GoodReadOnKxd101OverCom2) {
 }
 
 TEST_F(SdkLibrariesTest, DebitTakesExactlyTheAmountOffTheBalance) {
-    uint32_t serial = 0;
-    ASSERT_EQ(DecMemberCard(0, "KXD103", 1250, serial), 0);
-    EXPECT_EQ(serial, kSerial);
+    ASSERT_EQ(DecMemberCard(0, "KXD103", 1250, kSerial), 0);
     ExpectBalance(kBalance - 1250);
     const std::vector<std::string> expected{"dc_init(100, 0) = 1",
                                             "dc_card(1, 0) = 0",
                                             "dc_load_key(1, 0, 3, FFFFFFFFFFFF) = 0",
                                             "dc_authentication(1, 0, 3) = 0",
+                                            "dc_readval(1, 12) = 0",
                                             "dc_decrement(1, 12, 1250) = 0",
                                             "dc_halt(1) = 0",
                                             "dc_beep(1, 30)",
@@ -201,10 +200,8 @@ TEST_F(SdkLibrariesTest, DebitTakesExactlyTheAmountOffTheBalance) {
 }
 
 TEST_F(SdkLibrariesTest, CreditAddsTheAmountOnBothCardModels) {
-    uint32_t serial = 0;
-    ASSERT_EQ(IncMemberCard(2, "KXD101", 2000, serial), 0);
-    ASSERT_EQ(IncMemberCard(0, "KXD103", 1, serial), 0);
-    EXPECT_EQ(serial, kSerial);
+    ASSERT_EQ(IncMemberCard(2, "KXD101", 2000, kSerial), 0);
+    ASSERT_EQ(IncMemberCard(0, "KXD103", 1, kSerial), 0);
     ExpectBalance(kBalance + 2001);
 }
 
@@ -219,7 +216,9 @@ TEST_F(SdkLibrariesTest, ScriptedFaultsChangeTheBalanceOnceOrNotAtAll) {
         {"fail dc_card 1\n", -1, kBalance},
         {"fail dc_load_key 5\n", -1, kBalance},
         {"fail dc_authentication 6\n", -1, kBalance},
+        {"fail dc_readval 9\n", -1, kBalance},
         {"fail dc_decrement 8\n", -1, kBalance},
+        {"lose dc_decrement 1\n", -1, kBalance - 1250},  // ran, its answer lost
         {"leave dc_card\n", -1, kBalance},
         {"leave dc_authentication\n", -1, kBalance},   // torn before the value call
         {"leave dc_decrement\n", 0, kBalance - 1250},  // torn after it: halt misses, debit stands
@@ -232,8 +231,7 @@ TEST_F(SdkLibrariesTest, ScriptedFaultsChangeTheBalanceOnceOrNotAtAll) {
                " --balance 100.50 --points 20 --serial 1A2B3C4D");
         Kxcard("place " + Quote(dump_.string()) + " --dist " + Quote(installation_.string()));
         Script(c.faults);
-        uint32_t serial = 0;
-        EXPECT_EQ(DecMemberCard(0, "KXD103", 1250, serial), c.result);
+        EXPECT_EQ(DecMemberCard(0, "KXD103", 1250, kSerial), c.result);
         ExpectBalance(c.balance);
     }
 }
@@ -282,8 +280,7 @@ TEST_F(SdkLibrariesTest, ACardWhoseSector3AnswersAnotherKey) {
     const auto trace = Trace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "dc_authentication(1, 0, 3) = 6"), 1);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "dc_read(1, 18) = 0"), 1);
-    uint32_t serial = 0;
-    EXPECT_EQ(DecMemberCard(0, "KXD103", 1250, serial), -1);
+    EXPECT_EQ(DecMemberCard(0, "KXD103", 1250, kSerial), -1);
     ExpectBalance(kBalance);
 }
 
