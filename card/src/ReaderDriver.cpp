@@ -84,13 +84,13 @@ int32_t ReaderInit(int portIndex, std::string_view model) {
         return -1;
     }
     const ModelSdk& sdk = ReaderSdkOf(*card);
-    // Port index 0 is USB, n is COMn, which the SDKs number from zero.
-    const auto comPort = static_cast<int16_t>(portIndex == 0 ? 0 : portIndex - 1);
+    // Port index 0 is USB, n is COMn.
+    const int16_t comPort = portIndex == 0 ? int16_t{0} : SdkComPort(portIndex);
     if (*card == ReaderModel::KXD101) {
         return CallSdk(sdk.rf_init, comPort, kComBaud);
     }
     if (portIndex == 0) {
-        return CallSdk(sdk.dc_init, int16_t{100}, int32_t{0});
+        return CallSdk(sdk.dc_init, kSdkUsbPort, int32_t{0});
     }
     return CallSdk(sdk.dc_init, comPort, kComBaud);
 }

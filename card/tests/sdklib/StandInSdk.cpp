@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "card/ReaderSdk.h"
+#include "readersdk/ReaderSdkInterface.h"
 
 #ifdef _WIN32
 #define KX_EXPORT extern "C" __declspec(dllexport)

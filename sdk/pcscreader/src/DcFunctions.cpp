@@ -8,8 +8,8 @@
 
 #include "PcscReader.h"
 #include "ReaderTable.h"
-#include "card/ReaderSdk.h"
 #include "pcscreader/DcStatus.h"
+#include "readersdk/ReaderSdkInterface.h"
 
 #if defined(_WIN32)
 #define KX_DC_EXPORT __declspec(dllexport)
@@ -17,7 +17,7 @@
 #define KX_DC_EXPORT __attribute__((visibility("default")))
 #endif
 
-// Declared with the card layer's function types: a definition of another type does not compile.
+// Declared with the SDK interface's function types: a definition of another type does not compile.
 extern "C" {
 KX_DC_EXPORT std::remove_pointer_t<kx::DcInitFn> dc_init;
 KX_DC_EXPORT std::remove_pointer_t<kx::BeepFn> dc_beep;
@@ -36,7 +36,7 @@ namespace kx::pcsc {
 namespace {
 
 // USB readers are SDK port 100; serial port n is the reader at list position n.
-constexpr int16_t kUsbPort = 100;
+constexpr int16_t kUsbPort = kSdkUsbPort;
 
 std::mutex tableMutex;
 ReaderTable& Readers() {

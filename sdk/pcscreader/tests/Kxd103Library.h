@@ -1,13 +1,13 @@
 #pragma once
 // The PC/SC KXD103 library loaded as the card layer loads it: by file, each dc_ function by name
-// with the card layer's function type.
+// with the SDK interface's function type.
 
 #include <dlfcn.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "card/ReaderSdk.h"
+#include "readersdk/ReaderSdkInterface.h"
 
 namespace kx::pcsc::testing {
 

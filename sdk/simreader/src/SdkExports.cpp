@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "card/ReaderSdk.h"
 #include "mifare/KeyMode.h"
+#include "readersdk/ReaderSdkInterface.h"
 #include "simreader/SdkGate.h"
 
 #ifdef _WIN32
