@@ -1,8 +1,8 @@
 #include <memory>
 
 #include "FmKxNetInfoTerminalMain.h"
+#include "terminal/TerminalStart.h"
 #include "widgets/ProgramFontConfig.h"
-#include "widgets/TerminalStart.h"
 
 int main(int argc, char** argv) {
     kx::UseProgramFontConfig();

@@ -1,4 +1,4 @@
-#include "widgets/TerminalStart.h"
+#include "terminal/TerminalStart.h"
 
 #include <QWidget>
 #include <iostream>

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "widgets/TerminalStart.h"
+#include "terminal/TerminalStart.h"
 #include "widgets/testing/RecordingMessageBoxes.h"
 
 namespace {

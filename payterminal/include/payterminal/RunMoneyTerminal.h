@@ -2,13 +2,13 @@
 // The start of the two money programs: the terminal start with their window, the real card
 // layer and the program's folder for the settings.
 
-#include <QApplication>
 #include <memory>
 
 #include "card/CardTransactions.h"
 #include "card/SdkBinding.h"
+#include "terminal/TerminalStart.h"
+#include "widgets/ProgramFolder.h"
 #include "widgets/ProgramFontConfig.h"
-#include "widgets/TerminalStart.h"
 
 namespace kx {
 
@@ -18,9 +18,9 @@ int RunMoneyTerminal(int argc, char** argv, const QString& title, ReaderOps ops)
     QtMessageBoxes boxes;
     TerminalApplication app(argc, argv, boxes);
     static CardAccess card;
+    // The folder as a wide path on Windows: folder names outside the ANSI code page bind too.
     return RunTerminal(app, {title, ops, [](MessageBoxes& shown) {
-                                 return std::make_unique<Window>(
-                                     card, shown, QApplication::applicationDirPath().toStdString());
+                                 return std::make_unique<Window>(card, shown, ProgramFolder());
                              }});
 }
 
