@@ -123,6 +123,14 @@ uint32_t SimReaderEndToEndTest::balanceOf(const QString& dumpFile) const {
 
 constexpr Terminal kTerminals[] = {Terminal::Pay, Terminal::Inc};
 
+// F10, the 50元 common amount, F5.
+void ReadThenPayFifty(const ShownWindow& w) {
+    w.key(Qt::Key_F10);
+    QCOMPARE(w.message()->text(), "读取会员数据成功！");
+    QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);
+    w.key(Qt::Key_F5);
+}
+
 QTestData& NewRow(Terminal terminal, const QString& name) {
     const QString prefix = terminal == Terminal::Pay ? "pay " : "recharge ";
     return QTest::newRow(qPrintable(prefix + name)) << terminal;
@@ -213,10 +221,7 @@ void SimReaderEndToEndTest::faultAtEachStepChangesTheCardOnceOrNotAtAll() {
     cardLayer.readFault = readFault;
     cardLayer.writeFault = writeFault;
     ShownWindow w(terminal, cardLayer, installation_.path());
-    w.key(Qt::Key_F10);
-    QCOMPARE(w.message()->text(), "读取会员数据成功！");
-    QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);  // 50元
-    w.key(Qt::Key_F5);
+    ReadThenPayFifty(w);
 
     const uint32_t moved = changed ? 5000 : 0;
     QCOMPARE(balanceOnCard(),
@@ -299,10 +304,7 @@ void SimReaderEndToEndTest::swapsAndLostAnswersAreToldAsTheCardsHoldThem() {
     cardLayer.readFault = readFault;
     cardLayer.writeFault = writeFault;
     ShownWindow w(terminal, cardLayer, installation_.path());
-    w.key(Qt::Key_F10);
-    QCOMPARE(w.message()->text(), "读取会员数据成功！");
-    QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);  // 50元
-    w.key(Qt::Key_F5);
+    ReadThenPayFifty(w);
 
     const bool pay = terminal == Terminal::Pay;
     const uint32_t moved = static_cast<uint32_t>(cardMoved);
