@@ -95,9 +95,9 @@ ValueOutcome CreditRule(uint32_t balance, uint32_t cents) {
     return cents > UINT32_MAX - balance ? ValueOutcome::BalanceTooHigh : ValueOutcome::Done;
 }
 
-ValueOutcome ChangeStoreMoney(int portIndex, std::string_view model, uint32_t cents,
-                              uint32_t readSerial, ValueOperation change, BalanceRule rule,
-                              uint32_t& balance) {
+ValueOutcome RunValueChange(int portIndex, std::string_view model, uint32_t cents,
+                            uint32_t readSerial, ValueOperation change, BalanceRule rule,
+                            uint32_t& balance) {
     const int32_t handle = ReaderInit(portIndex, model);
     uint32_t serial = 0;
     if (ReaderCard(model, handle, serial) != 0) {
@@ -127,11 +127,15 @@ ValueOutcome ChangeStoreMoney(int portIndex, std::string_view model, uint32_t ce
     return ValueOutcome::Done;
 }
 
-int ReportValueChange(ValueOutcome outcome, uint32_t balance, ValueChange* change) {
-    if (change != nullptr) {
-        *change = {outcome, balance};
+int ChangeStoreMoney(int portIndex, std::string_view model, uint32_t cents, uint32_t readSerial,
+                     ValueOperation operation, BalanceRule rule, ValueChange* report) {
+    ValueChange change;
+    change.outcome =
+        RunValueChange(portIndex, model, cents, readSerial, operation, rule, change.balanceBefore);
+    if (report != nullptr) {
+        *report = change;
     }
-    return outcome == ValueOutcome::Done ? 0 : -1;
+    return change.outcome == ValueOutcome::Done ? 0 : -1;
 }
 
 }  // namespace
@@ -155,18 +159,14 @@ int ReadMemberCard(int portIndex, std::string_view model, TMemberCardImage& imag
 
 int DecMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_t readSerial,
                   ValueChange* change) {
-    uint32_t balance = 0;
-    const ValueOutcome outcome =
-        ChangeStoreMoney(portIndex, model, cents, readSerial, ReaderDecrement, DebitRule, balance);
-    return ReportValueChange(outcome, balance, change);
+    return ChangeStoreMoney(portIndex, model, cents, readSerial, ReaderDecrement, DebitRule,
+                            change);
 }
 
 int IncMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_t readSerial,
                   ValueChange* change) {
-    uint32_t balance = 0;
-    const ValueOutcome outcome =
-        ChangeStoreMoney(portIndex, model, cents, readSerial, ReaderIncrement, CreditRule, balance);
-    return ReportValueChange(outcome, balance, change);
+    return ChangeStoreMoney(portIndex, model, cents, readSerial, ReaderIncrement, CreditRule,
+                            change);
 }
 
 }  // namespace kx
