@@ -15,13 +15,13 @@ SettledChange SettleValueChange(ValueDirection direction, const ValueChange& cha
     const uint32_t after = direction == ValueDirection::Debit ? before - cents : before + cents;
     switch (change.outcome) {
         case ValueOutcome::Done:
-            return {Settlement::Done, after};
+            return {CardSettlement::Done, after};
         case ValueOutcome::OtherCard:
-            return {Settlement::OtherCard, std::nullopt};
+            return {CardSettlement::OtherCard, std::nullopt};
         case ValueOutcome::BalanceTooLow:
-            return {Settlement::BalanceTooLow, before};
+            return {CardSettlement::BalanceTooLow, before};
         case ValueOutcome::BalanceTooHigh:
-            return {Settlement::BalanceTooHigh, before};
+            return {CardSettlement::BalanceTooHigh, before};
         case ValueOutcome::Failed:
         case ValueOutcome::NotAcknowledged:
             break;
@@ -32,17 +32,17 @@ SettledChange SettleValueChange(ValueDirection direction, const ValueChange& cha
     if (change.outcome == ValueOutcome::Failed) {
         // Nothing was sent: the card is as it was, whichever card the reader holds now.
         if (reRead && !sameCard) {
-            return {Settlement::OtherCard, std::nullopt};
+            return {CardSettlement::OtherCard, std::nullopt};
         }
-        return {Settlement::Failed, now};
+        return {CardSettlement::Failed, now};
     }
     if (now == after && cents != 0) {
-        return {Settlement::Confirmed, now};
+        return {CardSettlement::Confirmed, now};
     }
     if (now == before) {
-        return {Settlement::Failed, now};
+        return {CardSettlement::Failed, now};
     }
-    return {Settlement::Unknown, std::nullopt};
+    return {CardSettlement::Unknown, std::nullopt};
 }
 
 }  // namespace kx

@@ -23,36 +23,37 @@ TEST(ValueSettlement, ToldFromTheOutcomeAndTheReadAfterIt) {
         ValueDirection direction;
         ValueOutcome outcome;
         std::optional<TMemberCardImage> reRead;
-        Settlement settlement;
+        CardSettlement settlement;
         std::optional<uint32_t> balance;
     } cases[] = {
-        {"debit done", ValueDirection::Debit, ValueOutcome::Done, noCard, Settlement::Done, 8750},
-        {"credit done", ValueDirection::Credit, ValueOutcome::Done, noCard, Settlement::Done,
+        {"debit done", ValueDirection::Debit, ValueOutcome::Done, noCard, CardSettlement::Done,
+         8750},
+        {"credit done", ValueDirection::Credit, ValueOutcome::Done, noCard, CardSettlement::Done,
          11250},
         {"other card at selection", ValueDirection::Debit, ValueOutcome::OtherCard, noCard,
-         Settlement::OtherCard, std::nullopt},
+         CardSettlement::OtherCard, std::nullopt},
         {"balance too low", ValueDirection::Debit, ValueOutcome::BalanceTooLow, noCard,
-         Settlement::BalanceTooLow, 10000},
+         CardSettlement::BalanceTooLow, 10000},
         {"balance too high", ValueDirection::Credit, ValueOutcome::BalanceTooHigh, noCard,
-         Settlement::BalanceTooHigh, 10000},
+         CardSettlement::BalanceTooHigh, 10000},
         {"failed before sending, same card", ValueDirection::Debit, ValueOutcome::Failed,
-         ReReadOf(kReadSerial, 10000), Settlement::Failed, 10000},
+         ReReadOf(kReadSerial, 10000), CardSettlement::Failed, 10000},
         {"failed before sending, card gone", ValueDirection::Debit, ValueOutcome::Failed, noCard,
-         Settlement::Failed, std::nullopt},
+         CardSettlement::Failed, std::nullopt},
         {"failed before sending, other card now", ValueDirection::Credit, ValueOutcome::Failed,
-         ReReadOf(0x99, 500), Settlement::OtherCard, std::nullopt},
+         ReReadOf(0x99, 500), CardSettlement::OtherCard, std::nullopt},
         {"answer lost, debit on the card", ValueDirection::Debit, ValueOutcome::NotAcknowledged,
-         ReReadOf(kReadSerial, 8750), Settlement::Confirmed, 8750},
+         ReReadOf(kReadSerial, 8750), CardSettlement::Confirmed, 8750},
         {"answer lost, credit on the card", ValueDirection::Credit, ValueOutcome::NotAcknowledged,
-         ReReadOf(kReadSerial, 11250), Settlement::Confirmed, 11250},
+         ReReadOf(kReadSerial, 11250), CardSettlement::Confirmed, 11250},
         {"answer lost, card unchanged", ValueDirection::Debit, ValueOutcome::NotAcknowledged,
-         ReReadOf(kReadSerial, 10000), Settlement::Failed, 10000},
+         ReReadOf(kReadSerial, 10000), CardSettlement::Failed, 10000},
         {"answer lost, card gone", ValueDirection::Debit, ValueOutcome::NotAcknowledged, noCard,
-         Settlement::Unknown, std::nullopt},
+         CardSettlement::Unknown, std::nullopt},
         {"answer lost, other card now", ValueDirection::Debit, ValueOutcome::NotAcknowledged,
-         ReReadOf(0x99, 8750), Settlement::Unknown, std::nullopt},
+         ReReadOf(0x99, 8750), CardSettlement::Unknown, std::nullopt},
         {"answer lost, balance moved otherwise", ValueDirection::Debit,
-         ValueOutcome::NotAcknowledged, ReReadOf(kReadSerial, 5000), Settlement::Unknown,
+         ValueOutcome::NotAcknowledged, ReReadOf(kReadSerial, 5000), CardSettlement::Unknown,
          std::nullopt},
     };
     for (const auto& c : cases) {

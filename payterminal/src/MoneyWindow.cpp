@@ -279,11 +279,11 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents) {
     }
     QString text;
     switch (settled.settlement) {
-        case Settlement::Done:
-        case Settlement::Confirmed: {
+        case CardSettlement::Done:
+        case CardSettlement::Confirmed: {
             text = QString::fromUtf8(kind_.successPrefix) + amountField->text() +
                    QStringLiteral(" 元");
-            if (settled.settlement == Settlement::Confirmed) {
+            if (settled.settlement == CardSettlement::Confirmed) {
                 text += kConfirmedSuffix;
             }
             showMessage(text);
@@ -291,21 +291,21 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents) {
             showResultBox(text, QMessageBox::Ok, QMessageBox::Question);
             return;
         }
-        case Settlement::Failed:
+        case CardSettlement::Failed:
             text = QString::fromUtf8(kind_.failureMessage);
             amountField->setValue(0);
             break;
         // Nothing happened, or nobody knows yet: the amount stays for the next try.
-        case Settlement::OtherCard:
+        case CardSettlement::OtherCard:
             text = kOtherCardMessage;
             break;
-        case Settlement::BalanceTooLow:
+        case CardSettlement::BalanceTooLow:
             text = kBalanceTooLowMessage;
             break;
-        case Settlement::BalanceTooHigh:
+        case CardSettlement::BalanceTooHigh:
             text = kBalanceTooLargeMessage;
             break;
-        case Settlement::Unknown:
+        case CardSettlement::Unknown:
             text = QString::fromUtf8(kind_.unknownMessage);
             break;
     }

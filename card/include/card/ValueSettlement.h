@@ -12,7 +12,7 @@ namespace kx {
 
 enum class ValueDirection { Debit, Credit };
 
-enum class Settlement {
+enum class CardSettlement {
     Done,            // changed, the transaction said so
     Confirmed,       // changed: the transaction did not say so, the read after it shows it
     Failed,          // not changed
@@ -23,7 +23,7 @@ enum class Settlement {
 };
 
 struct SettledChange {
-    Settlement settlement = Settlement::Unknown;
+    CardSettlement settlement = CardSettlement::Unknown;
     std::optional<uint32_t> balance;  // block 12 of the card read, when it is known
 };
 

@@ -124,20 +124,20 @@ class ValueTransactionsTest : public CardTransactionsTest,
     // A debit of 12.50 that did not report success, settled as the window does: by a read with
     // the card gone, then with the card put back.
     void ExpectToldAsTheCardHoldsIt(VpcdCard& card, const ValueChange& change, int32_t moved) {
-        const Settlement cardGone =
+        const CardSettlement cardGone =
             SettleValueChange(ValueDirection::Debit, change, 1250, kSerial, std::nullopt)
                 .settlement;
-        if (cardGone == Settlement::Failed) {
+        if (cardGone == CardSettlement::Failed) {
             EXPECT_EQ(moved, 0) << "told failed but debited";
         } else {
-            EXPECT_EQ(cardGone, Settlement::Unknown);
+            EXPECT_EQ(cardGone, CardSettlement::Unknown);
         }
         ASSERT_TRUE(Present(card));
         TMemberCardImage reRead;
         ASSERT_EQ(ReadMemberCard(kUsb, kModel, reRead), 0);
-        const Settlement cardBack =
+        const CardSettlement cardBack =
             SettleValueChange(ValueDirection::Debit, change, 1250, kSerial, reRead).settlement;
-        EXPECT_EQ(cardBack, moved == 0 ? Settlement::Failed : Settlement::Confirmed);
+        EXPECT_EQ(cardBack, moved == 0 ? CardSettlement::Failed : CardSettlement::Confirmed);
         card.TakeAway();
     }
 };
