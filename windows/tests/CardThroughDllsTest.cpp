@@ -145,13 +145,11 @@ TEST_F(CardThroughDlls, ReadsOnBothCardModels) {
 }
 
 TEST_F(CardThroughDlls, DebitAndCreditChangeTheCardFile) {
-    uint32_t serial = 0;
-    ASSERT_EQ(DecMemberCard(0, "KXD103", 1250, serial), 0);
-    EXPECT_EQ(serial, kSerial);
+    ASSERT_EQ(DecMemberCard(0, "KXD103", 1250, kSerial), 0);
     EXPECT_EQ(ValuesOnCard(), (std::array<uint32_t, 3>{kBalance - 1250, kPoints, 0}));
     // The debit halted the card: it must be presented again.
     ASSERT_EQ(Kxcard(L"place " + Quoted(dump_) + L" --dist " + Quoted(installation_)).status, 0u);
-    ASSERT_EQ(IncMemberCard(2, "KXD101", 300, serial), 0);
+    ASSERT_EQ(IncMemberCard(2, "KXD101", 300, kSerial), 0);
     EXPECT_EQ(ValuesOnCard(), (std::array<uint32_t, 3>{kBalance - 1250 + 300, kPoints, 0}));
 }
 

@@ -31,6 +31,10 @@ std::optional<Fault> ParsePlacement(std::string_view line) {
 }  // namespace
 
 std::optional<Fault> ParseFault(std::string_view line) {
+    // A script written on Windows ends its lines with CR LF.
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+        line.remove_suffix(1);
+    }
     if (line.starts_with("place ")) {
         return ParsePlacement(line);
     }

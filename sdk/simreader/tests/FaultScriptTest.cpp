@@ -34,6 +34,7 @@ TEST(ParseFault, ReadsEveryKindAndRejectsTheRest) {
     EXPECT_EQ(place->kind, Fault::Kind::Place);
     EXPECT_EQ(place->dump, "/tmp/my cards/b after all.mfd");
     EXPECT_EQ(place->function, "dc_card");
+    EXPECT_EQ(ParseFault("place b.mfd after dc_card\r")->function, "dc_card");
 
     for (const char* bad :
          {"", "# fail dc_read 3", "fail dc_read", "fail dc_read 0", "fail dc_read x",
