@@ -165,7 +165,7 @@ KXPRINTIF_API void KXPRINTIF_CALL SEC_MD5_Calcu(const unsigned char* data, uint3
 
 /* Copies src to dst (dst may be src) and, when length % 8 != 0 or force != 0, appends 0x80 and
  * zeros up to the next multiple of 8 (a whole block when aligned). *outLength = the new length.
- * dst needs length + 8 bytes. */
+ * dst needs length + 8 bytes. A length whose padded size exceeds UINT32_MAX writes nothing. */
 KXPRINTIF_API void KXPRINTIF_CALL SEC_Padding_With_80(const unsigned char* src, uint32_t length,
                                                       unsigned char* dst, uint32_t* outLength,
                                                       int32_t force);
