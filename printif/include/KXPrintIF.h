@@ -58,7 +58,8 @@ extern "C" {
 /* Selects and addresses the printer; passed by value. */
 typedef struct PrinterParam {
     int32_t mode;     /* PRINTER_MODE_USB or PRINTER_MODE_NET; any other value: no printer */
-    char address[16]; /* network: IPv4 dotted-decimal text, NUL-terminated */
+    char address[16]; /* network: IPv4 dotted-decimal text, NUL-terminated; text that is no
+                         address, and 255.255.255.255, fail the open without a connect */
     int32_t port;     /* network: TCP port in the low 16 bits, the high bits are ignored */
 } PrinterParam;
 
