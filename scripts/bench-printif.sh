@@ -4,12 +4,7 @@
 # Usage: scripts/bench-printif.sh [build-dir]   (default: build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-bash scripts/setup.sh
-cmake --preset default -B "$build" >/dev/null
-cmake --build "$build" --target printif_bench
-csv=$("$build/printif/bench/printif_bench" --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
+csv=$(bash scripts/run-bench.sh "${1:-build}" printif_bench printif/bench/printif_bench)
 echo "$csv" | awk -F, '
     $1 ~ /_median"?$/ {
         name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)

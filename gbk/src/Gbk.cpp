@@ -68,7 +68,9 @@ class Iconv {
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
     // Converts as much as it can; stops at the first byte it cannot take and leaves in/left there.
-    void Convert(const char*& in, size_t& left, std::string& out) {
+    // The errno of the stop: EILSEQ for a byte it refused, EINVAL for a character cut off at the
+    // end; 0 when all went.
+    int Convert(const char*& in, size_t& left, std::string& out) {
         char buffer[256];
         while (left > 0) {
             char* dst = buffer;
@@ -76,9 +78,10 @@ class Iconv {
             const size_t r = iconv(cd_, const_cast<char**>(&in), &left, &dst, &room);
             out.append(buffer, static_cast<size_t>(dst - buffer));
             if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-                return;
+                return errno;
             }
         }
+        return 0;
     }
 
   private:
@@ -86,9 +89,10 @@ class Iconv {
 };
 #endif
 
-}  // namespace
-
-std::string GbkToUtf8(std::string_view gbk) {
+// With `piece`, a last byte that may start a two-byte character is left undecoded and counted in
+// `undecoded`; otherwise it becomes U+FFFD.
+std::string Decode(std::string_view gbk, bool piece, size_t& undecoded) {
+    undecoded = 0;
     std::string out;
     out.reserve(gbk.size() * 3 / 2);
 #ifdef _WIN32
@@ -100,7 +104,12 @@ std::string GbkToUtf8(std::string_view gbk) {
             ++i;
             continue;
         }
-        const size_t width = (c >= 0x81 && c <= 0xFE && i + 1 < gbk.size()) ? 2 : 1;
+        const bool lead = c >= 0x81 && c <= 0xFE;
+        if (lead && piece && i + 1 == gbk.size()) {
+            undecoded = 1;
+            break;
+        }
+        const size_t width = (lead && i + 1 < gbk.size()) ? 2 : 1;
         const auto converted = ConvertChunk(gbk.substr(i, width));
         if (width == 2 && converted) {
             out += *converted;
@@ -122,7 +131,11 @@ std::string GbkToUtf8(std::string_view gbk) {
     const char* in = gbk.data();
     size_t left = gbk.size();
     while (left > 0) {
-        cd.Convert(in, left, out);
+        const int stop = cd.Convert(in, left, out);
+        if (left > 0 && stop == EINVAL && piece) {
+            undecoded = left;
+            break;
+        }
         if (left > 0) {  // a byte iconv refused
             out += kReplacement;
             ++in;
@@ -131,6 +144,17 @@ std::string GbkToUtf8(std::string_view gbk) {
     }
 #endif
     return out;
+}
+
+}  // namespace
+
+std::string GbkToUtf8(std::string_view gbk) {
+    size_t undecoded = 0;
+    return Decode(gbk, false, undecoded);
+}
+
+std::string GbkPieceToUtf8(std::string_view gbk, size_t& undecoded) {
+    return Decode(gbk, true, undecoded);
 }
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {

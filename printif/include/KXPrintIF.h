@@ -58,7 +58,8 @@ extern "C" {
 /* Selects and addresses the printer; passed by value. */
 typedef struct PrinterParam {
     int32_t mode;     /* PRINTER_MODE_USB or PRINTER_MODE_NET; any other value: no printer */
-    char address[16]; /* network: IPv4 dotted-decimal text, NUL-terminated */
+    char address[16]; /* network: IPv4 dotted-decimal text, NUL-terminated; text that is no
+                         address, and 255.255.255.255, fail the open without a connect */
     int32_t port;     /* network: TCP port in the low 16 bits, the high bits are ignored */
 } PrinterParam;
 
@@ -165,7 +166,7 @@ KXPRINTIF_API void KXPRINTIF_CALL SEC_MD5_Calcu(const unsigned char* data, uint3
 
 /* Copies src to dst (dst may be src) and, when length % 8 != 0 or force != 0, appends 0x80 and
  * zeros up to the next multiple of 8 (a whole block when aligned). *outLength = the new length.
- * dst needs length + 8 bytes. */
+ * dst needs length + 8 bytes. A length whose padded size exceeds UINT32_MAX writes nothing. */
 KXPRINTIF_API void KXPRINTIF_CALL SEC_Padding_With_80(const unsigned char* src, uint32_t length,
                                                       unsigned char* dst, uint32_t* outLength,
                                                       int32_t force);

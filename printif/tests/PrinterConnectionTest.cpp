@@ -77,10 +77,24 @@ TEST_F(PrinterCoreTest, NetOpenFillsTheAddressFromTheLowPortBits) {
 }
 
 TEST_F(PrinterCoreTest, AddressFillingAll16BytesIsReadNoFurther) {
-    PrinterParam param = NetParam();
-    std::memset(param.address, '1', sizeof(param.address));
-    EXPECT_EQ(printer.Open(param), 1);
-    EXPECT_EQ(net.lastAddress.address, INADDR_NONE);
+    // Octal 010 is 8; the port's bytes after the text would make it no address at all.
+    EXPECT_EQ(printer.Open(NetParam("0000000010.1.2.3")), 1);
+    EXPECT_EQ(net.lastAddress.address, inet_addr("8.1.2.3"));
+}
+
+// inet_addr answers INADDR_NONE both for text that is no address and for the broadcast address,
+// and neither is a printer: the open and the test print fail without a connect.
+TEST_F(PrinterCoreTest, TextThatIsNoPrinterAddressIsNeverConnectedTo) {
+    const uint8_t text[] = {'T'};
+    for (const char* address : {"printer", "300.1.1.1", "", "255.255.255.255", "1.2.3.4.5"}) {
+        log.clear();
+        EXPECT_EQ(printer.Open(NetParam(address)), 0) << address;
+        EXPECT_EQ(printer.NetSocket(), -1) << address;
+        EXPECT_EQ(printer.SocketTest(NetParam(address), text, 1), 0) << address;
+        EXPECT_THAT(log, ElementsAre("pause 100", "net.startup", "net.startup", "net.close -1",
+                                     "net.release"))
+            << address;
+    }
 }
 
 TEST_F(PrinterCoreTest, NetOpenFailures) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "FakeTransports.h"
@@ -14,7 +15,8 @@ namespace kx::test {
 inline PrinterParam NetParam(const char* address = "192.168.1.20", int32_t port = 9100) {
     PrinterParam param{};
     param.mode = PRINTER_MODE_NET;
-    std::strncpy(param.address, address, sizeof(param.address));
+    // Up to all 16 bytes, terminated only when shorter.
+    std::memcpy(param.address, address, std::min(std::strlen(address), sizeof(param.address)));
     param.port = port;
     return param;
 }

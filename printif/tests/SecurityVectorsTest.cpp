@@ -2,6 +2,7 @@
 // the C interface of the library.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <string>
@@ -190,6 +191,9 @@ TEST(Md5Test, Rfc1321Suite) {
     EXPECT_EQ(Md5(digits), "57EDF4A22BE3C955AC49DA2E2107B67A");
 }
 
+using PadFunction = void(KXPRINTIF_CALL*)(const unsigned char*, uint32_t, unsigned char*, uint32_t*,
+                                          int32_t);
+
 struct PaddingCase {
     const char* what;
     Bytes src;
@@ -210,8 +214,6 @@ TEST(PaddingTest, BothPaddings) {
         {"empty forced", {}, 1, "8000000000000000", "0808080808080808"},
         {"seven", FromHex("00010203040506"), 0, "0001020304050680", "0001020304050601"},
     };
-    using PadFunction =
-        void(KXPRINTIF_CALL*)(const unsigned char*, uint32_t, unsigned char*, uint32_t*, int32_t);
     for (const PaddingCase& c : cases) {
         for (auto [pad, expected] :
              {std::pair<PadFunction, const char*>{SEC_Padding_With_80, c.with80},
@@ -227,6 +229,63 @@ TEST(PaddingTest, BothPaddings) {
                 << c.what << ": written past the padding";
         }
     }
+}
+
+// A padded size past 2^32 - 1 does not fit the out length, and its pad index would wrap round to
+// the start of dst: such lengths are refused with nothing written. The largest lengths that still
+// fit are padded in place in a 4 GiB mapping, of which only the last page is touched.
+TEST(PaddingTest, LengthsAtTheTopOfTheRange) {
+    struct Case {
+        uint32_t length;
+        int32_t force;
+        uint32_t outLength;      // 0: refused
+        const char* with80Tail;  // the last 16 bytes of the 4 GiB after padding
+        const char* withLengthTail;
+    };
+    const Case cases[] = {
+        {0xFFFFFFF8, 1, 0, "", ""},
+        {0xFFFFFFF9, 0, 0, "", ""},
+        {0xFFFFFFFE, 1, 0, "", ""},
+        {0xFFFFFFFF, 0, 0, "", ""},
+        {0xFFFFFFFF, 1, 0, "", ""},
+        {0xFFFFFFF8, 0, 0xFFFFFFF8, "EEEEEEEEEEEEEEEE EEEEEEEEEEEEEEEE",
+         "EEEEEEEEEEEEEEEE EEEEEEEEEEEEEEEE"},
+        {0xFFFFFFF7, 0, 0xFFFFFFF8, "EEEEEEEEEEEEEE80 EEEEEEEEEEEEEEEE",
+         "EEEEEEEEEEEEEE01 EEEEEEEEEEEEEEEE"},
+        {0xFFFFFFF7, 1, 0xFFFFFFF8, "EEEEEEEEEEEEEE80 EEEEEEEEEEEEEEEE",
+         "EEEEEEEEEEEEEE01 EEEEEEEEEEEEEEEE"},
+        {0xFFFFFFF0, 1, 0xFFFFFFF8, "8000000000000000 EEEEEEEEEEEEEEEE",
+         "0808080808080808 EEEEEEEEEEEEEEEE"},
+    };
+    constexpr size_t kFourGiB = size_t{1} << 32;
+    void* mapping = mmap(nullptr, kFourGiB, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    auto* whole = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
+    for (const Case& c : cases) {
+        for (auto [pad, expected] :
+             {std::pair<PadFunction, const char*>{SEC_Padding_With_80, c.with80Tail},
+              {SEC_Padding_With_Len, c.withLengthTail}}) {
+            uint32_t outLength = 12345;
+            if (c.outLength == 0) {
+                const Bytes src(16, 0x5A);
+                Bytes dst(16, 0xEE);
+                pad(src.data(), c.length, dst.data(), &outLength, c.force);
+                EXPECT_EQ(dst, Bytes(16, 0xEE)) << std::hex << c.length << " force " << c.force;
+                EXPECT_EQ(outLength, 12345u) << std::hex << c.length << " force " << c.force;
+            } else if (whole != nullptr) {
+                uint8_t* tail = whole + kFourGiB - 16;
+                std::memset(tail, 0xEE, 16);
+                pad(whole, c.length, whole, &outLength, c.force);
+                EXPECT_EQ(outLength, c.outLength) << std::hex << c.length << " force " << c.force;
+                EXPECT_EQ(ToHex(tail, 16), ToHex(FromHex(expected)))
+                    << std::hex << c.length << " force " << c.force;
+            }
+        }
+    }
+    if (whole == nullptr) {
+        GTEST_SKIP() << "no 4 GiB of address space to pad the lengths that fit";
+    }
+    munmap(mapping, kFourGiB);
 }
 
 TEST(PaddingTest, InPlace) {

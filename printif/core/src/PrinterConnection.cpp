@@ -133,6 +133,11 @@ int32_t PrinterConnection::NetConnect(const PrinterParam& param) {
     netAddress_.family = kAddressFamilyInet;
     netAddress_.port = HostToNetwork16(static_cast<uint16_t>(param.port & 0xFFFF));
     netAddress_.address = Ipv4AddressFromText(address);
+    // INADDR_NONE stands both for text that is no address and for the broadcast address, and
+    // neither is a printer to connect to.
+    if (netAddress_.address == kNoIpv4Address) {
+        return 0;
+    }
     connectWait_ = ConnectWait{1, 0};
     if (net_.Connect(&netSocket_, &netAddress_, &connectWait_) == 1) {
         return netSocket_ != -1 ? 1 : 0;

@@ -32,15 +32,16 @@ void Pad(const uint8_t* src, uint32_t length, uint8_t* dst, uint32_t* outLength,
     if ((src == nullptr && length != 0) || dst == nullptr || outLength == nullptr) {
         return;
     }
-    if (length != 0) {
-        std::memmove(dst, src, length);
-    }
     const uint32_t remainder = length % kBlock;
-    if (remainder == 0 && force == 0) {
-        *outLength = length;
+    const uint32_t padLength = remainder == 0 && force == 0 ? 0 : kBlock - remainder;
+    // A padded size the 32-bit out length cannot hold would wrap the pad index round.
+    if (padLength > UINT32_MAX - length) {
         return;
     }
-    const uint32_t padLength = kBlock - remainder;
+    // In place there is nothing to copy.
+    if (length != 0 && dst != src) {
+        std::memmove(dst, src, length);
+    }
     for (uint32_t i = 0; i < padLength; ++i) {
         dst[length + i] = padByte(i, padLength);
     }

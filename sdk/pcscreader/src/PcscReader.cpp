@@ -1,7 +1,10 @@
 #include "PcscReader.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
+
+#include "pcscreader/ReaderNames.h"
 
 #ifndef _WIN32
 #include <reader.h>  // SCARD_CTL_CODE
@@ -57,10 +60,9 @@ LONG ListReaders(SCARDCONTEXT context, std::vector<std::string>& names) {
     if (result != SCARD_S_SUCCESS) {
         return result;
     }
-    for (std::size_t at = 0; at < buffer.size() && buffer[at] != '\0';) {
-        names.emplace_back(&buffer[at]);
-        at += names.back().size() + 1;
-    }
+    // The list may have shrunk between the two calls: only the returned length holds it.
+    names =
+        ParseReaderNames(std::span(buffer.data(), std::min<std::size_t>(length, buffer.size())));
     return SCARD_S_SUCCESS;
 }
 

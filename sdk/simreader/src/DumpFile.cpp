@@ -1,6 +1,8 @@
 #include "simreader/DumpFile.h"
 
 #include <fstream>
+#include <random>
+#include <string>
 #include <system_error>
 
 #include "simreader/Platform.h"
@@ -22,13 +24,26 @@ std::optional<CardBytes> ReadDump(const std::filesystem::path& path) {
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    if (WriteFileDurably(temporary, bytes) && RenameOver(temporary, path)) {
-        return true;
+    // A temporary file of its own for every writer: two programs writing the same file at once
+    // would otherwise write into one temporary file and rename a mix of the two into place.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path temporary = path;
+        temporary += "." + std::to_string(random()) + ".tmp";
+        switch (WriteNewFileDurably(temporary, bytes)) {
+            case NewFile::Exists:
+                continue;
+            case NewFile::Failed:
+                return false;
+            case NewFile::Written:
+                if (RenameOver(temporary, path)) {
+                    return true;
+                }
+                std::error_code ignored;
+                std::filesystem::remove(temporary, ignored);
+                return false;
+        }
     }
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
     return false;
 }
 

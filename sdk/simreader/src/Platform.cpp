@@ -7,6 +7,7 @@
 #else
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -50,22 +51,48 @@ std::filesystem::path ProgramFolder() {
     return ModuleFileName(nullptr).parent_path();
 }
 
-bool WriteFileDurably(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+NewFile WriteNewFileDurably(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return GetLastError() == ERROR_FILE_EXISTS ? NewFile::Exists : NewFile::Failed;
     }
     DWORD written = 0;
     const bool ok =
         WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
         written == bytes.size() && FlushFileBuffers(file);
-    return CloseHandle(file) && ok;
+    if (CloseHandle(file) && ok) {
+        return NewFile::Written;
+    }
+    DeleteFileW(path.c_str());
+    return NewFile::Failed;
 }
 
 bool RenameOver(const std::filesystem::path& source, const std::filesystem::path& target) {
     return MoveFileExW(source.c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    OVERLAPPED whole{};
+    held_ = file != INVALID_HANDLE_VALUE &&
+            LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole) != 0;
+}
+
+FileLock::~FileLock() {
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    if (file != INVALID_HANDLE_VALUE) {
+        // Closing releases the lock too, but only when Windows gets round to it.
+        if (held_) {
+            OVERLAPPED whole{};
+            UnlockFileEx(file, 0, 1, 0, &whole);
+        }
+        CloseHandle(file);
+    }
 }
 
 #else
@@ -85,10 +112,10 @@ std::filesystem::path ProgramFolder() {
     return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
 }
 
-bool WriteFileDurably(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+NewFile WriteNewFileDurably(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return false;
+        return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -97,17 +124,37 @@ bool WriteFileDurably(const std::filesystem::path& path, std::span<const uint8_t
             continue;
         }
         if (written <= 0) {
-            ::close(fd);
-            return false;
+            break;
         }
         done += static_cast<std::size_t>(written);
     }
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
+    const bool synced = done == bytes.size() && ::fsync(fd) == 0;
+    if (::close(fd) == 0 && synced) {
+        return NewFile::Written;
+    }
+    ::unlink(path.c_str());
+    return NewFile::Failed;
 }
 
 bool RenameOver(const std::filesystem::path& source, const std::filesystem::path& target) {
     return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
+FileLock::FileLock(const std::filesystem::path& path)
+    : handle_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (handle_ < 0) {
+        return;
+    }
+    int result;
+    while ((result = ::flock(static_cast<int>(handle_), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    held_ = result == 0;
+}
+
+FileLock::~FileLock() {
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_));  // releases the lock
+    }
 }
 
 #endif

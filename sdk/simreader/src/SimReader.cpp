@@ -1,6 +1,7 @@
 #include "simreader/SimReader.h"
 
 #include "simreader/DumpFile.h"
+#include "simreader/Platform.h"
 
 namespace kx::sim {
 
@@ -156,12 +157,14 @@ SimStatus SimReader::ReadValue(int32_t handle, int block, uint32_t& value) {
 
 template <typename Change>
 SimStatus SimReader::ChangeValue(int32_t handle, Change change) {
+    // Held from OnCard's fresh load of the dump to the rename of the changed one.
+    const FileLock lock(folder_.DumpLockFile());
     return OnCard(handle, CardState::Active, [&](Session& session) {
         MifareCard changed = *session.card;
         if (const SimStatus status = change(changed); status != kOk) {
             return status;
         }
-        if (!WriteFileAtomically(session.presentation->dump, changed.Bytes())) {
+        if (!lock.Held() || !WriteFileAtomically(session.presentation->dump, changed.Bytes())) {
             return kStorageError;
         }
         *session.card = changed;

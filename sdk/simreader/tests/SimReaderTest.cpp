@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestFolder.h"
 #include "mifare/ValueBlock.h"
 #include "simreader/DumpFile.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace kx::sim {
 namespace {
@@ -136,14 +142,20 @@ TEST_F(SimReaderTest, ValueChangesReachTheDumpAtOnce) {
     uint32_t value = 0;
     ASSERT_EQ(reader_.ReadValue(handle, 12, value), kOk);
     EXPECT_EQ(value, 50u);
-    EXPECT_FALSE(std::filesystem::exists(dump.string() + ".tmp"));
+    std::vector<std::string> left;  // no temporary file among them
+    for (const auto& entry : std::filesystem::directory_iterator(dump.parent_path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"SimReader", "card.mfd"}));
 }
 
 TEST_F(SimReaderTest, ADumpThatCannotBeWrittenLeavesTheCardAsItWas) {
     const auto dump = PlaceCard(0x1A2B3C4D, 1000);
     const int32_t handle = reader_.Open();
     ASSERT_EQ(OpenSector3(handle), kOk);
-    std::filesystem::create_directory(dump.string() + ".tmp");  // the temporary file is blocked
+    // The dump cannot be locked for the change.
+    std::filesystem::create_directory(reader_.Folder().DumpLockFile());
     EXPECT_EQ(reader_.Decrement(handle, 12, 10), kStorageError);
     EXPECT_EQ(BalanceOnDisk(dump), 1000);
     uint32_t value = 0;
@@ -196,6 +208,34 @@ TEST_F(SimReaderTest, ReadsWhatTheDumpHoldsNow) {
     ASSERT_EQ(reader_.ReadValue(handle, 12, value), kOk);
     EXPECT_EQ(value, 77u);
 }
+
+#ifndef _WIN32
+// Two programs debit the one card on the reader at the same time, a cent at a time: every debit
+// is made on the dump as it is on disk at that moment, so no cent is lost.
+TEST_F(SimReaderTest, TwoProcessesDebitingOneCardLoseNoCent) {
+    const auto dump = PlaceCard(0x1A2B3C4D, 1000);
+    constexpr int kDebits = 200;
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            const int32_t handle = reader_.Open();
+            int failed = OpenSector3(handle) == kOk ? 0 : kDebits;
+            for (int i = 0; i < kDebits && failed == 0; ++i) {
+                failed += reader_.Decrement(handle, 12, 1) == kOk ? 0 : 1;
+            }
+            _exit(failed == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a debit failed";
+    }
+    EXPECT_EQ(BalanceOnDisk(dump), 1000 - 2 * kDebits);
+}
+#endif
 
 }  // namespace
 }  // namespace kx::sim

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "gbk/Gbk.h"
 
@@ -80,6 +81,10 @@ bool IsControl(uint8_t byte) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+std::string TextLine(const std::string& utf8) {
+    return "TEXT \"" + utf8 + "\"";
+}
+
 }  // namespace
 
 std::vector<std::string> PrinterStreamDecoder::Feed(std::string_view bytes) {
@@ -94,20 +99,30 @@ std::vector<std::string> PrinterStreamDecoder::Finish() {
 std::vector<std::string> PrinterStreamDecoder::Decode(bool final) {
     std::vector<std::string> lines;
     const auto* data = reinterpret_cast<const uint8_t*>(pending_.data());
+    const std::string_view bytes(pending_);
     const size_t size = pending_.size();
     size_t at = 0;
+    const size_t scannedText = std::exchange(textScanned_, 0);
     while (at < size) {
         const uint8_t byte = data[at];
         if (!IsControl(byte)) {
-            size_t end = at;
+            size_t end = at == 0 ? scannedText : at;
             while (end < size && !IsControl(data[end])) {
                 ++end;
             }
             if (end == size && !final) {
-                break;  // the text may go on in the next bytes
+                // The text may go on in the next bytes; a long one is shown in pieces meanwhile,
+                // each cut between two characters.
+                while (size - at >= kTextPiece) {
+                    size_t undecoded = 0;
+                    lines.push_back(
+                        TextLine(GbkPieceToUtf8(bytes.substr(at, kTextPiece), undecoded)));
+                    at += kTextPiece - undecoded;
+                }
+                textScanned_ = size - at;
+                break;
             }
-            lines.push_back("TEXT \"" + GbkToUtf8(std::string_view(pending_).substr(at, end - at)) +
-                            "\"");
+            lines.push_back(TextLine(GbkToUtf8(bytes.substr(at, end - at))));
             at = end;
         } else if (byte == kEsc || byte == kGs) {
             const char* name = byte == kEsc ? "ESC" : "GS";

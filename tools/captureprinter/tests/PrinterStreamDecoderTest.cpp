@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "captureprinter/PrinterStreamDecoder.h"
+#include "gbk/Gbk.h"
 
 namespace kx {
 namespace {
@@ -57,6 +59,68 @@ TEST(PrinterStreamDecoderTest, BytesSplitAnywhereDecodeAsAWhole) {
     }
     EXPECT_EQ(pieces, whole);
     EXPECT_NE(whole.find("TEXT \"会员卡\""), std::string::npos) << whole;
+}
+
+// The text of the TEXT lines, joined; any other line is reported.
+std::string JoinedText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line.starts_with("TEXT \"") && line.ends_with("\"")) << line;
+        text += line.substr(6, line.size() - 7);
+    }
+    return text;
+}
+
+// Text longer than a piece, fed in pieces of any size, is cut only between characters: the
+// TEXT lines joined give the text as decoded whole.
+TEST(PrinterStreamDecoderTest, LongTextIsCutBetweenCharacters) {
+    constexpr size_t kLong = 3 * PrinterStreamDecoder::kTextPiece + 1;
+    std::string chinese = "a";
+    while (chinese.size() < kLong) {
+        chinese += "\xBA\xCF\xBC\xC6";  // 合计
+    }
+    const std::string texts[] = {chinese, std::string(kLong, '\xB0'), std::string(kLong, 'x')};
+    for (const std::string& text : texts) {
+        for (size_t received : {size_t{3}, size_t{4095}, text.size()}) {
+            PrinterStreamDecoder decoder;
+            std::string shown;
+            for (size_t at = 0; at < text.size(); at += received) {
+                shown += JoinedText(decoder.Feed(std::string_view(text).substr(at, received)));
+            }
+            shown += JoinedText(decoder.Finish());
+            EXPECT_TRUE(shown == GbkToUtf8(text))
+                << "text of " << text.size() << " bytes starting " << text.substr(0, 4)
+                << ", received " << received << " at a time";
+        }
+    }
+}
+
+// 50 MB of printable text without a control byte, fed as the capture server receives it: it is
+// shown in full, in order, while the decoder holds back less than a piece at any time.
+TEST(PrinterStreamDecoderTest, EndlessTextIsShownAsItComesWithinABound) {
+    constexpr size_t kTotal = 50 << 20;
+    constexpr size_t kReceived = 4096;
+    auto printable = [](size_t at) { return static_cast<char>(' ' + at % 95); };
+    PrinterStreamDecoder decoder;
+    size_t shown = 0;
+    bool inOrder = true;
+    auto take = [&](const std::vector<std::string>& lines) {
+        for (char c : JoinedText(lines)) {
+            inOrder = inOrder && c == printable(shown);
+            ++shown;
+        }
+    };
+    std::string received(kReceived, ' ');
+    for (size_t fed = 0; fed < kTotal; fed += kReceived) {
+        for (size_t i = 0; i < kReceived; ++i) {
+            received[i] = printable(fed + i);
+        }
+        take(decoder.Feed(received));
+        ASSERT_LT(decoder.HeldBytes(), PrinterStreamDecoder::kTextPiece) << "after " << fed;
+    }
+    take(decoder.Finish());
+    EXPECT_EQ(shown, kTotal);
+    EXPECT_TRUE(inOrder);
 }
 
 }  // namespace

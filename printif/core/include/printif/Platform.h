@@ -8,7 +8,11 @@ namespace kx {
 // Blocks the calling thread (Sleep on Windows).
 void SleepMilliseconds(uint32_t milliseconds);
 
-// inet_addr: the IPv4 address of dotted text in network byte order, INADDR_NONE when invalid.
+// INADDR_NONE.
+inline constexpr uint32_t kNoIpv4Address = 0xFFFFFFFF;
+
+// inet_addr: the IPv4 address of dotted text in network byte order, kNoIpv4Address when invalid
+// (and for "255.255.255.255").
 uint32_t Ipv4AddressFromText(const char* text);
 
 // htons.

@@ -18,7 +18,8 @@ void TripleDesEcbCalc(const uint8_t* in, uint32_t length, uint8_t* out, const ui
 void TripleDesCbcCalc(const uint8_t* iv, const uint8_t* in, uint32_t length, uint8_t* out,
                       const uint8_t* key, int32_t encrypt);
 void Md5Calc(const uint8_t* data, uint32_t length, uint8_t* out);
-// Copy src to dst (dst may be src) and pad to a multiple of 8 when unaligned or when force != 0.
+// Copy src to dst (dst may be src) and pad to a multiple of 8 when unaligned or when force != 0;
+// nothing when the padded size would not fit in 32 bits.
 void PaddingWith80(const uint8_t* src, uint32_t length, uint8_t* dst, uint32_t* outLength,
                    int32_t force);
 void PaddingWithLength(const uint8_t* src, uint32_t length, uint8_t* dst, uint32_t* outLength,

@@ -14,8 +14,8 @@ namespace kx::sim {
 // Nothing when the file cannot be read or is not exactly 1024 bytes.
 std::optional<CardBytes> ReadDump(const std::filesystem::path& path);
 
-// Writes a temporary file in the target's folder, flushes it, then renames it over the target.
-// False (and the target untouched) on any failure.
+// Writes a temporary file of a name no other writer uses in the target's folder, flushes it, then
+// renames it over the target. False (and the target untouched) on any failure.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 }  // namespace kx::sim

@@ -28,6 +28,9 @@ class ReaderFolder {
     std::filesystem::path CardFile() const { return folder_ / "card"; }
     std::filesystem::path TraceFile() const { return folder_ / "trace.log"; }
     std::filesystem::path FaultsFile() const { return folder_ / "faults"; }
+    // Locked by every value change from loading the dump to writing it back, so that programs
+    // changing one card at once each change what the other wrote.
+    std::filesystem::path DumpLockFile() const { return folder_ / "dump.lock"; }
 
     // The card file holds the dump's absolute path on its first line and a stamp unique to
     // this presentation on its second.

@@ -1,7 +1,8 @@
 #pragma once
 // The simulated reader behind the SDK functions: open readers by handle, each with its loaded
 // keys and the card it selected. The card on the reader is the dump file the reader folder names;
-// it is read afresh for every call, and value changes are written back to it atomically.
+// it is read afresh for every call, and value changes are written back to it atomically, under a
+// lock that other programs changing the same card wait for.
 //
 // Halt: a halted card answers no selection until it is placed on the reader again or the reader
 // is closed (closing switches the field off, and a card that loses the field wakes up idle).
