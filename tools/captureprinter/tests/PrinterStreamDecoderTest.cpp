@@ -45,15 +45,15 @@ TEST(PrinterStreamDecoderTest, BytesSplitAnywhereDecodeAsAWhole) {
                                 "\xBB\xE1\xD4\xB1\xBF\xA8" + "\n" +
                                 std::string("\x1B\x70\x00\x19\xFA", 5) + "Total 9.50\n\x1D\x56\x31";
     const std::string whole = DescribePrinterBytes(receipt);
-    PrinterStreamDecoder decoder;
+    PrinterStreamParser parser;
     std::string pieces;
     for (char byte : receipt) {
-        for (const std::string& line : decoder.Feed(std::string(1, byte))) {
-            pieces += line + "\n";
+        for (const PrinterItem& item : parser.Feed(std::string(1, byte))) {
+            pieces += DescribePrinterItem(item) + "\n";
         }
     }
-    for (const std::string& line : decoder.Finish()) {
-        pieces += line + "\n";
+    for (const PrinterItem& item : parser.Finish()) {
+        pieces += DescribePrinterItem(item) + "\n";
     }
     EXPECT_EQ(pieces, whole);
     EXPECT_NE(whole.find("TEXT \"会员卡\""), std::string::npos) << whole;
