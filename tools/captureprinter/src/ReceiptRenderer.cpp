@@ -47,7 +47,7 @@ void ReceiptRenderer::Item(const PrinterItem& item) {
             return;
         case PrinterItem::Kind::Byte:
             if (item.prefix == kLineFeed && line_.empty()) {
-                Feed(kFeedDots);
+                FeedPaper(kFeedDots);
             } else if (item.prefix == kLineFeed) {
                 PrintLine();
             } else if (item.prefix != '\r') {
@@ -76,9 +76,9 @@ void ReceiptRenderer::Command(uint8_t prefix, uint8_t command, const std::array<
             case 'd':  // print and feed n lines: the printed line is the first of them
                 if (!line_.empty()) {
                     PrintLine();
-                    Feed(kFeedDots * std::max(n - 1, 0));
+                    FeedPaper(kFeedDots * std::max(n - 1, 0));
                 } else {
-                    Feed(kFeedDots * n);
+                    FeedPaper(kFeedDots * n);
                 }
                 return;
             case 'a':
@@ -166,7 +166,7 @@ void ReceiptRenderer::PrintLine() {
     lineDots_ = 0;
 }
 
-void ReceiptRenderer::Feed(int dots) {
+void ReceiptRenderer::FeedPaper(int dots) {
     while (dots > 0) {  // a long feed may run over strips
         MakeRoom(std::min(dots, kFeedDots));
         const int step = std::min(dots, kMaxStripDots - y_);

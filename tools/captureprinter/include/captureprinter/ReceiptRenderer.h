@@ -57,7 +57,7 @@ class ReceiptRenderer {
     void Text(const std::string& gbk);
     void Add(const Cell& cell);
     void PrintLine();
-    void Feed(int dots);
+    void FeedPaper(int dots);
     void Cut();
     void Reset();
     // Room for `dots` more rows in the strip, starting the next strip when it is full.
