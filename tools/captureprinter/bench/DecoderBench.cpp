@@ -1,4 +1,4 @@
-// The capture printer's decoder on printable text without a control byte, fed in the pieces the
+// The capture printer's parser on printable text without a control byte, fed in the pieces the
 // capture server receives, for 1, 10 and 50 MB: the time per byte stays the same when each byte
 // is looked at a bounded number of times. scripts/bench-captureprinter.sh prints the figures.
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "captureprinter/PrinterStreamDecoder.h"
+#include "captureprinter/PrinterStream.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void EndlessText(benchmark::State& state) {
         received[i] = static_cast<char>(' ' + i % 95);
     }
     for (auto _ : state) {
-        kx::PrinterStreamDecoder decoder;
+        kx::PrinterStreamParser decoder;
         for (size_t fed = 0; fed < total; fed += kReceived) {
             benchmark::DoNotOptimize(decoder.Feed(received));
         }
@@ -31,7 +31,7 @@ void EndlessText(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(EndlessText)
-    ->Name("PrinterStreamDecoder/MB")
+    ->Name("PrinterStreamParser/MB")
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)

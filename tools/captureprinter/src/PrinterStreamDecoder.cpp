@@ -1,19 +1,11 @@
 #include "captureprinter/PrinterStreamDecoder.h"
 
-#include <array>
-#include <cstdint>
 #include <cstdio>
-#include <optional>
-#include <utility>
 
 #include "gbk/Gbk.h"
 
 namespace kx {
 namespace {
-
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kGs = 0x1D;
-constexpr uint8_t kLineFeed = 0x0A;
 
 std::string Hex(uint8_t byte) {
     char text[5];
@@ -21,7 +13,7 @@ std::string Hex(uint8_t byte) {
     return text;
 }
 
-std::string Meaning(uint8_t prefix, uint8_t command, const uint8_t* args) {
+std::string Meaning(uint8_t prefix, uint8_t command, const std::array<uint8_t, 3>& args) {
     const unsigned a = args[0];
     if (prefix == kEsc) {
         switch (command) {
@@ -57,127 +49,50 @@ std::string Meaning(uint8_t prefix, uint8_t command, const uint8_t* args) {
     }
 }
 
-// The number of argument bytes after ESC or GS and the command byte; nothing when unknown.
-std::optional<size_t> ArgumentCount(uint8_t prefix, uint8_t command) {
-    static constexpr std::string_view kEscOne = "daGE!-3JMtR";
-    static constexpr std::string_view kGsOne = "!VBhwHf";
-    if (prefix == kEsc) {
-        if (command == '@' || command == '2') {
-            return 0;
-        }
-        if (command == 'p') {
-            return 3;
-        }
-        return kEscOne.find(static_cast<char>(command)) != std::string_view::npos
-                   ? std::optional<size_t>(1)
-                   : std::nullopt;
-    }
-    return kGsOne.find(static_cast<char>(command)) != std::string_view::npos
-               ? std::optional<size_t>(1)
-               : std::nullopt;
-}
-
 bool IsControl(uint8_t byte) {
     return byte < 0x20 || byte == 0x7F;
 }
 
-std::string TextLine(const std::string& utf8) {
-    return "TEXT \"" + utf8 + "\"";
-}
-
 }  // namespace
 
-std::vector<std::string> PrinterStreamDecoder::Feed(std::string_view bytes) {
-    pending_.append(bytes);
-    return Decode(false);
-}
-
-std::vector<std::string> PrinterStreamDecoder::Finish() {
-    return Decode(true);
-}
-
-std::vector<std::string> PrinterStreamDecoder::Decode(bool final) {
-    std::vector<std::string> lines;
-    const auto* data = reinterpret_cast<const uint8_t*>(pending_.data());
-    const std::string_view bytes(pending_);
-    const size_t size = pending_.size();
-    size_t at = 0;
-    const size_t scannedText = std::exchange(textScanned_, 0);
-    while (at < size) {
-        const uint8_t byte = data[at];
-        if (!IsControl(byte)) {
-            size_t end = at == 0 ? scannedText : at;
-            while (end < size && !IsControl(data[end])) {
-                ++end;
-            }
-            if (end == size && !final) {
-                // The text may go on in the next bytes; a long one is shown in pieces meanwhile,
-                // each cut between two characters.
-                while (size - at >= kTextPiece) {
-                    size_t undecoded = 0;
-                    lines.push_back(
-                        TextLine(GbkPieceToUtf8(bytes.substr(at, kTextPiece), undecoded)));
-                    at += kTextPiece - undecoded;
-                }
-                textScanned_ = size - at;
-                break;
-            }
-            lines.push_back(TextLine(GbkToUtf8(bytes.substr(at, end - at))));
-            at = end;
-        } else if (byte == kEsc || byte == kGs) {
-            const char* name = byte == kEsc ? "ESC" : "GS";
-            if (at + 1 >= size) {
-                if (final) {
-                    lines.push_back(std::string(name) + " (cut off)");
-                    at = size;
-                }
-                break;
-            }
-            const uint8_t command = data[at + 1];
-            std::string line = std::string(name) + " " +
-                               (IsControl(command) || command >= 0x80
-                                    ? Hex(command)
-                                    : std::string(1, static_cast<char>(command)));
-            const std::optional<size_t> count = ArgumentCount(byte, command);
-            size_t argCount = count.value_or(0);
-            if (byte == kGs && command == 'V' && at + 2 < size && data[at + 2] >= 'A') {
-                argCount = 2;  // GS V 65 n and GS V 66 n feed n before cutting
-            }
-            if (at + 2 + argCount > size) {
-                if (final) {
-                    lines.push_back(line + " (cut off)");
-                    at = size;
-                }
-                break;
-            }
-            std::array<uint8_t, 3> args{};
-            for (size_t i = 0; i < argCount; ++i) {
-                args[i] = data[at + 2 + i];
-                line += " " + std::to_string(args[i]);
-            }
-            if (!count) {
-                line += " (unknown command)";
-            } else if (const std::string meaning = Meaning(byte, command, args.data());
-                       !meaning.empty()) {
-                line += " (" + meaning + ")";
-            }
-            lines.push_back(std::move(line));
-            at += 2 + argCount;
-        } else {
-            lines.push_back(byte == kLineFeed ? "LF" : byte == 0x0D ? "CR" : "BYTE " + Hex(byte));
-            ++at;
-        }
+std::string DescribePrinterItem(const PrinterItem& item) {
+    switch (item.kind) {
+        case PrinterItem::Kind::Text:
+            return "TEXT \"" + GbkToUtf8(item.text) + "\"";
+        case PrinterItem::Kind::Byte:
+            return item.prefix == kLineFeed ? "LF"
+                   : item.prefix == 0x0D    ? "CR"
+                                            : "BYTE " + Hex(item.prefix);
+        case PrinterItem::Kind::Command:
+        case PrinterItem::Kind::CutOff:
+            break;
     }
-    pending_.erase(0, at);
-    return lines;
+    std::string line = item.prefix == kEsc ? "ESC" : "GS";
+    if (item.command) {
+        const uint8_t command = *item.command;
+        line += " " + (IsControl(command) || command >= 0x80
+                           ? Hex(command)
+                           : std::string(1, static_cast<char>(command)));
+    }
+    if (item.kind == PrinterItem::Kind::CutOff) {
+        return line + " (cut off)";
+    }
+    for (size_t i = 0; i < item.argCount; ++i) {
+        line += " " + std::to_string(item.args[i]);
+    }
+    if (!item.known) {
+        return line + " (unknown command)";
+    }
+    const std::string meaning = Meaning(item.prefix, *item.command, item.args);
+    return meaning.empty() ? line : line + " (" + meaning + ")";
 }
 
 std::string DescribePrinterBytes(std::string_view bytes) {
-    PrinterStreamDecoder decoder;
+    PrinterStreamParser parser;
     std::string text;
-    for (auto lines : {decoder.Feed(bytes), decoder.Finish()}) {
-        for (const std::string& line : lines) {
-            text += line + "\n";
+    for (const auto& items : {parser.Feed(bytes), parser.Finish()}) {
+        for (const PrinterItem& item : items) {
+            text += DescribePrinterItem(item) + "\n";
         }
     }
     return text;

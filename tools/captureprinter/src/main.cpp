@@ -1,25 +1,36 @@
 // kxcaptureprinter: a stand-in network receipt printer on the loopback interface. Appends every
-// byte received to a file and shows what it got as readable commands and text.
+// byte received to a file, shows what it got as readable commands and text, and with --png draws
+// each job as the printer would print it.
 
+#include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "captureprinter/CaptureServer.h"
+#include "captureprinter/PictureFolder.h"
 #include "captureprinter/PrinterStreamDecoder.h"
+#include "captureprinter/ReceiptRenderer.h"
+#include "widgets/Fonts.h"
+#include "widgets/ProgramFolder.h"
+#include "widgets/ProgramFontConfig.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kxcaptureprinter [--connections N] PORT FILE\n"
+    "usage: kxcaptureprinter [--connections N] [--png DIR [--paper 58|80]] PORT FILE\n"
     "  PORT  loopback TCP port to listen on, 0 = any free port\n"
     "  FILE  every byte received is appended to it\n"
-    "  --connections N  stop after N connections have closed (default: run until interrupted)\n";
+    "  --connections N  stop after N connections have closed (default: run until interrupted)\n"
+    "  --png DIR        also draw each job (initialise to cut) as DIR/job-NNNN.png at 203 dpi\n"
+    "  --paper 58|80    paper width for the pictures: 58 mm (384 dots, default) or 80 mm (576)\n";
 
 kx::CaptureServer* runningServer = nullptr;
 
@@ -29,9 +40,35 @@ extern "C" void StopOnSignal(int) {
     }
 }
 
+// The pictures of the jobs, drawn as the bytes come and written as each job is cut.
+class Pictures {
+  public:
+    Pictures(const std::filesystem::path& folder, kx::Paper paper)
+        : folder_(folder),
+          renderer_(paper, [this](const kx::ReceiptStrip& strip) { Save(strip); }) {}
+
+    void Feed(const std::vector<kx::PrinterItem>& items) { renderer_.Feed(items); }
+    void Finish() { renderer_.Finish(); }
+
+  private:
+    void Save(const kx::ReceiptStrip& strip) {
+        const std::filesystem::path file = folder_.Save(strip);
+        if (file.empty()) {
+            std::cerr << "kxcaptureprinter: cannot write the picture of job " << strip.job
+                      << std::endl;
+            return;
+        }
+        std::cout << "  picture " << file.string() << " (" << strip.image.width() << " x "
+                  << strip.image.height() << " dots)" << std::endl;
+    }
+
+    kx::PictureFolder folder_;
+    kx::ReceiptRenderer renderer_;
+};
+
 class ConsoleCapture : public kx::CaptureHandler {
   public:
-    explicit ConsoleCapture(std::ofstream& file) : file_(file) {}
+    ConsoleCapture(std::ofstream& file, Pictures* pictures) : file_(file), pictures_(pictures) {}
 
     void Connected() override {
         ++connection_;
@@ -43,26 +80,33 @@ class ConsoleCapture : public kx::CaptureHandler {
         file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         file_.flush();
         bytes_ += bytes.size();
-        Print(decoder_.Feed(bytes));
+        Show(parser_.Feed(bytes));
     }
 
     void Closed() override {
-        Print(decoder_.Finish());
+        Show(parser_.Finish());
+        if (pictures_ != nullptr) {
+            pictures_->Finish();
+        }
         std::cout << "connection " << connection_ << " closed, " << bytes_ << " bytes" << std::endl;
     }
 
     bool FileOk() const { return file_.good(); }
 
   private:
-    static void Print(const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) {
-            std::cout << "  " << line << '\n';
+    void Show(const std::vector<kx::PrinterItem>& items) {
+        for (const kx::PrinterItem& item : items) {
+            std::cout << "  " << kx::DescribePrinterItem(item) << '\n';
         }
         std::cout.flush();
+        if (pictures_ != nullptr) {
+            pictures_->Feed(items);
+        }
     }
 
     std::ofstream& file_;
-    kx::PrinterStreamDecoder decoder_;
+    Pictures* pictures_;
+    kx::PrinterStreamParser parser_;
     size_t connection_ = 0;
     size_t bytes_ = 0;
 };
@@ -77,37 +121,86 @@ long ParseNumber(const std::string& text, long max) {
     return value <= max ? value : -1;
 }
 
+struct Arguments {
+    long connections = 0;
+    std::optional<std::filesystem::path> pngFolder;
+    kx::Paper paper = kx::Paper::Mm58;
+    long port = -1;
+    std::string file;
+};
+
+// Nothing when the arguments are not as the usage says.
+std::optional<Arguments> Parse(std::vector<std::string> args) {
+    Arguments parsed;
+    bool paperGiven = false;
+    while (args.size() > 2 && args[0].rfind("--", 0) == 0) {
+        const std::string& option = args[0];
+        const std::string& value = args[1];
+        if (option == "--connections") {
+            parsed.connections = ParseNumber(value, 1000000);
+            if (parsed.connections < 0) {
+                return std::nullopt;
+            }
+        } else if (option == "--png" && !value.empty()) {
+            parsed.pngFolder = value;
+        } else if (option == "--paper" && (value == "58" || value == "80")) {
+            parsed.paper = value == "58" ? kx::Paper::Mm58 : kx::Paper::Mm80;
+            paperGiven = true;
+        } else {
+            return std::nullopt;
+        }
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 2 || (paperGiven && !parsed.pngFolder)) {
+        return std::nullopt;
+    }
+    parsed.port = ParseNumber(args[0], 65535);
+    parsed.file = args[1];
+    return parsed.port < 0 ? std::nullopt : std::optional(parsed);
+}
+
+// The pictures' Song font, set up as the terminals set theirs up, on no display.
+std::unique_ptr<QGuiApplication> StartDrawing(int& argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    kx::UseProgramFontConfig();
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    kx::UseSongSubsetIn(kx::ProgramFolder());
+    return app;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    long connections = 0;
-    if (args.size() >= 2 && args[0] == "--connections") {
-        connections = ParseNumber(args[1], 1000000);
-        args.erase(args.begin(), args.begin() + 2);
-    }
-    const long port = args.size() == 2 ? ParseNumber(args[0], 65535) : -1;
-    if (connections < 0 || port < 0) {
+    const std::optional<Arguments> args = Parse({argv + 1, argv + argc});
+    if (!args) {
         std::cerr << kUsage;
         return 2;
     }
-    std::ofstream file(args[1], std::ios::binary | std::ios::app);
+    std::ofstream file(args->file, std::ios::binary | std::ios::app);
     if (!file) {
-        std::cerr << "kxcaptureprinter: cannot open " << args[1] << " for writing\n";
+        std::cerr << "kxcaptureprinter: cannot open " << args->file << " for writing\n";
         return 1;
     }
     try {
-        kx::CaptureServer server(static_cast<uint16_t>(port));
+        std::unique_ptr<QGuiApplication> app;
+        std::unique_ptr<Pictures> pictures;
+        if (args->pngFolder) {
+            app = StartDrawing(argc, argv);
+            pictures = std::make_unique<Pictures>(*args->pngFolder, args->paper);
+        }
+        kx::CaptureServer server(static_cast<uint16_t>(args->port));
         runningServer = &server;
         std::signal(SIGINT, StopOnSignal);
         std::signal(SIGTERM, StopOnSignal);
-        std::cout << "listening on 127.0.0.1:" << server.Port() << ", capturing to " << args[1]
+        std::cout << "listening on 127.0.0.1:" << server.Port() << ", capturing to " << args->file
                   << std::endl;
-        ConsoleCapture capture(file);
-        server.Serve(capture, static_cast<size_t>(connections));
+        ConsoleCapture capture(file, pictures.get());
+        server.Serve(capture, static_cast<size_t>(args->connections));
         runningServer = nullptr;
         if (!capture.FileOk()) {
-            std::cerr << "kxcaptureprinter: writing " << args[1] << " failed\n";
+            std::cerr << "kxcaptureprinter: writing " << args->file << " failed\n";
             return 1;
         }
     } catch (const std::exception& error) {

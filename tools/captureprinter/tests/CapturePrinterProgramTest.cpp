@@ -3,10 +3,12 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QImageReader>
 
 #include <cstdio>
 #include <filesystem>
@@ -47,17 +49,30 @@ void SendTo(uint16_t port, const std::string& bytes) {
     close(fd);
 }
 
+// Starts the program and reads the port it listens on from its first line; nullptr when it
+// does not say.
+FILE* StartCapturePrinter(const std::string& arguments, uint16_t& port) {
+    const std::string command = std::string(KX_CAPTURE_PRINTER) + " " + arguments;
+    FILE* output = popen(command.c_str(), "r");
+    const std::string first = output != nullptr ? ReadLine(output) : "";
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (first.rfind(prefix, 0) != 0) {
+        ADD_FAILURE() << command << ": " << first;
+        if (output != nullptr) {
+            pclose(output);
+        }
+        return nullptr;
+    }
+    port = static_cast<uint16_t>(std::stoi(first.substr(prefix.size())));
+    return output;
+}
+
 TEST(CapturePrinterProgramTest, CapturesOneConnection) {
     const fs::path file = fs::temp_directory_path() / ("capture-" + std::to_string(getpid()));
     std::ofstream(file) << "earlier|";
-    const std::string command =
-        std::string(KX_CAPTURE_PRINTER) + " --connections 1 0 " + file.string();
-    FILE* output = popen(command.c_str(), "r");
+    uint16_t port = 0;
+    FILE* output = StartCapturePrinter("--connections 1 0 " + file.string(), port);
     ASSERT_NE(output, nullptr);
-    const std::string first = ReadLine(output);
-    const std::string prefix = "listening on 127.0.0.1:";
-    ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
-    const auto port = static_cast<uint16_t>(std::stoi(first.substr(prefix.size())));
 
     const std::string bytes = std::string("\x1B@", 2) + "\xBA\xCF\xBC\xC6\n";
     SendTo(port, bytes);
@@ -72,8 +87,36 @@ TEST(CapturePrinterProgramTest, CapturesOneConnection) {
     fs::remove(file);
 }
 
+// Draws each job beside the byte file, numbered on after the pictures already in the folder.
+TEST(CapturePrinterProgramTest, DrawsEachJobAsAPicture) {
+    const fs::path folder = fs::temp_directory_path() / ("capture-png-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "job-0007.png") << "an earlier run's";
+    const fs::path file = folder / "bytes.bin";
+    uint16_t port = 0;
+    FILE* output = StartCapturePrinter(
+        "--connections 1 --png " + folder.string() + " --paper 80 0 " + file.string(), port);
+    ASSERT_NE(output, nullptr);
+
+    SendTo(port, std::string("\x1B@A\n\x1DV0", 7) + "\x1B@B\n");
+    const std::string shown = ReadAll(output);
+    const int status = pclose(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const char* line : {"  picture {}/job-0008.png (576 x 42 dots)\n",
+                             "  picture {}/job-0009.png (576 x 30 dots)\n"}) {
+        std::string expected = line;
+        expected.replace(expected.find("{}"), 2, folder.string());
+        EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+    }
+    EXPECT_EQ(QImageReader(QString::fromStdString((folder / "job-0008.png").string())).size(),
+              QSize(576, 42));
+    fs::remove_all(folder);
+}
+
 TEST(CapturePrinterProgramTest, BadArgumentsShowTheUsage) {
-    for (const char* arguments : {"", " 70000 out.bin", " 0", " --connections x 0 out.bin"}) {
+    for (const char* arguments : {"", " 70000 out.bin", " 0", " --connections x 0 out.bin",
+                                  " --png pics --paper 57 0 out.bin", " --paper 80 0 out.bin",
+                                  " --png 0 out.bin", " --colour red 0 out.bin"}) {
         const std::string command = std::string(KX_CAPTURE_PRINTER) + arguments + " 2>&1";
         FILE* output = popen(command.c_str(), "r");
         ASSERT_NE(output, nullptr);

@@ -47,24 +47,25 @@ TEST(PrinterStreamDecoderTest, BytesSplitAnywhereDecodeAsAWhole) {
                                 "\xBB\xE1\xD4\xB1\xBF\xA8" + "\n" +
                                 std::string("\x1B\x70\x00\x19\xFA", 5) + "Total 9.50\n\x1D\x56\x31";
     const std::string whole = DescribePrinterBytes(receipt);
-    PrinterStreamDecoder decoder;
+    PrinterStreamParser parser;
     std::string pieces;
     for (char byte : receipt) {
-        for (const std::string& line : decoder.Feed(std::string(1, byte))) {
-            pieces += line + "\n";
+        for (const PrinterItem& item : parser.Feed(std::string(1, byte))) {
+            pieces += DescribePrinterItem(item) + "\n";
         }
     }
-    for (const std::string& line : decoder.Finish()) {
-        pieces += line + "\n";
+    for (const PrinterItem& item : parser.Finish()) {
+        pieces += DescribePrinterItem(item) + "\n";
     }
     EXPECT_EQ(pieces, whole);
     EXPECT_NE(whole.find("TEXT \"会员卡\""), std::string::npos) << whole;
 }
 
 // The text of the TEXT lines, joined; any other line is reported.
-std::string JoinedText(const std::vector<std::string>& lines) {
+std::string JoinedText(const std::vector<PrinterItem>& items) {
     std::string text;
-    for (const std::string& line : lines) {
+    for (const PrinterItem& item : items) {
+        const std::string line = DescribePrinterItem(item);
         EXPECT_TRUE(line.starts_with("TEXT \"") && line.ends_with("\"")) << line;
         text += line.substr(6, line.size() - 7);
     }
@@ -74,7 +75,7 @@ std::string JoinedText(const std::vector<std::string>& lines) {
 // Text longer than a piece, fed in pieces of any size, is cut only between characters: the
 // TEXT lines joined give the text as decoded whole.
 TEST(PrinterStreamDecoderTest, LongTextIsCutBetweenCharacters) {
-    constexpr size_t kLong = 3 * PrinterStreamDecoder::kTextPiece + 1;
+    constexpr size_t kLong = 3 * PrinterStreamParser::kTextPiece + 1;
     std::string chinese = "a";
     while (chinese.size() < kLong) {
         chinese += "\xBA\xCF\xBC\xC6";  // 合计
@@ -82,7 +83,7 @@ TEST(PrinterStreamDecoderTest, LongTextIsCutBetweenCharacters) {
     const std::string texts[] = {chinese, std::string(kLong, '\xB0'), std::string(kLong, 'x')};
     for (const std::string& text : texts) {
         for (size_t received : {size_t{3}, size_t{4095}, text.size()}) {
-            PrinterStreamDecoder decoder;
+            PrinterStreamParser decoder;
             std::string shown;
             for (size_t at = 0; at < text.size(); at += received) {
                 shown += JoinedText(decoder.Feed(std::string_view(text).substr(at, received)));
@@ -101,11 +102,11 @@ TEST(PrinterStreamDecoderTest, EndlessTextIsShownAsItComesWithinABound) {
     constexpr size_t kTotal = 50 << 20;
     constexpr size_t kReceived = 4096;
     auto printable = [](size_t at) { return static_cast<char>(' ' + at % 95); };
-    PrinterStreamDecoder decoder;
+    PrinterStreamParser decoder;
     size_t shown = 0;
     bool inOrder = true;
-    auto take = [&](const std::vector<std::string>& lines) {
-        for (char c : JoinedText(lines)) {
+    auto take = [&](const std::vector<PrinterItem>& items) {
+        for (char c : JoinedText(items)) {
             inOrder = inOrder && c == printable(shown);
             ++shown;
         }
@@ -116,7 +117,7 @@ TEST(PrinterStreamDecoderTest, EndlessTextIsShownAsItComesWithinABound) {
             received[i] = printable(fed + i);
         }
         take(decoder.Feed(received));
-        ASSERT_LT(decoder.HeldBytes(), PrinterStreamDecoder::kTextPiece) << "after " << fed;
+        ASSERT_LT(decoder.HeldBytes(), PrinterStreamParser::kTextPiece) << "after " << fed;
     }
     take(decoder.Finish());
     EXPECT_EQ(shown, kTotal);
