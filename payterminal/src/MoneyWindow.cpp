@@ -87,6 +87,9 @@ MoneyWindow::MoneyWindow(const MoneyWindowKind& kind, CardAccess& card, MessageB
     connect(moneyAction, &QAction::triggered, this, &MoneyWindow::MoneyActionExecute);
     connect(atClose, &QAction::triggered, this, &QWidget::close);
     connect(atMinimize, &QAction::triggered, this, &QWidget::showMinimized);
+    atReprint = AddAction(this, "atReprint", QStringLiteral("重打凭条[F8]"), Qt::Key_F8);
+    atReprint->setEnabled(false);
+    connect(atReprint, &QAction::triggered, this, &MoneyWindow::atReprintExecute);
 
     AddTitleButton(this, "SpeedButton5", {962, 2, 34, 19}, atMinimize, QStringLiteral("最小化"));
     AddTitleButton(this, "SpeedButton4", {996, 2, 31, 19}, atClose, QStringLiteral("关闭"));
@@ -171,6 +174,8 @@ void MoneyWindow::FormShow() {
     ApplyTerminalOptions(option, controls);
     cbReaderIF->setCurrentIndex(controls.portIndex);
     cbReaderType->setCurrentIndex(cbReaderType->findText(QString::fromStdString(controls.model)));
+    receipts_ = ReceiptPrinter(LoadReceiptOptions(programFolder_, option),
+                               ReceiptPrinter::PrintIFIn(programFolder_));
 }
 
 bool MoneyWindow::FormCloseQuery() {
@@ -183,6 +188,9 @@ void MoneyWindow::atReaderCardExecute() {
 }
 
 MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
+    // A new read begins: the last receipt is no longer the one at hand.
+    receipts_.Forget();
+    atReprint->setEnabled(false);
     TMemberCardImage image;
     int result = 0;
     {
@@ -289,6 +297,8 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents) {
             showMessage(text);
             amountField->setValue(0);
             showResultBox(text, QMessageBox::Ok, QMessageBox::Question);
+            // The card is changed whatever the printer does; a failure only shows on the line.
+            PrintReceipt(cents, settled.balance.value_or(0));
             return;
         }
         case CardSettlement::Failed:
@@ -311,6 +321,29 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents) {
     }
     showMessage(text);
     showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+}
+
+void MoneyWindow::PrintReceipt(uint32_t cents, uint32_t balanceAfter) {
+    ReceiptData receipt = receipts_.NewReceipt(
+        kind_.direction == ValueDirection::Debit ? ReceiptKind::Payment : ReceiptKind::Recharge);
+    receipt.memberCode = etMemberCode->text().toStdString();
+    receipt.memberName = etMemberName->text().toStdString();
+    receipt.amountCents = cents;
+    receipt.balanceAfterCents = balanceAfter;
+    BusyCursor busy;
+    showReceiptOutcome(receipts_.Print(receipt));
+}
+
+void MoneyWindow::atReprintExecute() {
+    BusyCursor busy;
+    showReceiptOutcome(receipts_.Reprint());
+}
+
+void MoneyWindow::showReceiptOutcome(const ReceiptOutcome& outcome) {
+    atReprint->setEnabled(receipts_.CanReprint());
+    if (const std::string message = ReceiptMessage(outcome); !message.empty()) {
+        showMessage(QString::fromStdString(message));
+    }
 }
 
 void MoneyWindow::showMessage(const QString& text) {

@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include "MoneyTesting.h"
+#include "captureprinter/BackgroundCapture.h"
+#include "captureprinter/PrinterStreamDecoder.h"
 #include "card/CardDump.h"
 #include "card/SdkBinding.h"
 
@@ -66,6 +68,8 @@ class SimReaderEndToEndTest : public QObject {
     void faultAtEachStepChangesTheCardOnceOrNotAtAll();
     void swapsAndLostAnswersAreToldAsTheCardsHoldThem_data();
     void swapsAndLostAnswersAreToldAsTheCardsHoldThem();
+    void receiptsArePrintedForSuccessesOnlyAndAgainOnF8_data();
+    void receiptsArePrintedForSuccessesOnlyAndAgainOnF8();
 
   private:
     QString dumpPath() const { return installation_.filePath("card.mfd"); }
@@ -88,6 +92,11 @@ void SimReaderEndToEndTest::initTestCase() {
         const QString name = QFileInfo(library).fileName();
         QVERIFY(QFile::copy(library, installation_.filePath("LibaryDir/" + name)));
     }
+    // KXPrintIF and its transports beside the programs, as in an installation.
+    for (const QString& library : QString(KX_PRINTIF_FILES).split(',')) {
+        const QString name = QFileInfo(library).fileName();
+        QVERIFY(QFile::copy(library, installation_.filePath(name)));
+    }
     // One process tries both programs, so it binds what both use.
     BindReaderSdk(installation_.path().toStdString(), kPayTerminalOps | kIncTerminalOps);
 }
@@ -96,6 +105,7 @@ void SimReaderEndToEndTest::init() {
     QFile::remove(faultsFile());
     QFile::remove(dumpPath());
     QFile::remove(secondDumpPath());
+    QFile::remove(installation_.filePath("DataBase/KXConF.ini"));
     kxcard({"issue", dumpPath(), "--name", "李四", "--balance", "250.00", "--points", "12",
             "--serial", "0A0B0C0D"});
     kxcard({"place", dumpPath(), "--dist", installation_.path()});
@@ -328,6 +338,65 @@ void SimReaderEndToEndTest::swapsAndLostAnswersAreToldAsTheCardsHoldThem() {
     const bool settled = said == "confirmed" || said == "failed";
     QCOMPARE(w.amount()->text(), settled ? "0.00" : "50.00");
     QVERIFY(!w.moneyAction()->isEnabled());
+}
+
+void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8_data() {
+    QTest::addColumn<Terminal>("terminal");
+    for (const Terminal terminal : kTerminals) {
+        NewRow(terminal, "receipts");
+    }
+}
+
+// With PrintReceipt=1 and the front printer a capture printer: one receipt per success, none
+// for a failure, and a printer that is away costs the receipt, never the money.
+void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8() {
+    QFETCH(Terminal, terminal);
+    std::optional<BackgroundCapture> printer(std::in_place);
+    const auto writeSettings = [&](uint16_t port) {
+        WriteSettingsFile(installation_.path(),
+                          "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
+                          "[PrintIF]\r\nFPrinter1IP=127.0.0.1\r\nFPrinter1Port=" +
+                              QByteArray::number(port) + "\r\nPrintReceipt=1\r\n");
+    };
+    writeSettings(printer->Port());
+    FaultingCardLayer cardLayer(faultsFile());
+    ShownWindow w(terminal, cardLayer, installation_.path());
+    const QString word = terminal == Terminal::Pay ? "消费凭条" : "充值凭条";
+
+    ReadThenPayFifty(w);  // a success: one receipt
+    auto received = printer->WaitForClosed(1);
+    QVERIFY(received.has_value());
+    const QString receipt = QString::fromStdString(DescribePrinterBytes(received->front()));
+    QVERIFY2(receipt.contains(word) && receipt.contains("0A0B0C0D"), qPrintable(receipt));
+    QVERIFY(w.find<QAction>("atReprint")->isEnabled());
+
+    // A failure prints nothing and leaves nothing to print again.
+    kxcard({"place", dumpPath(), "--dist", installation_.path()});
+    cardLayer.writeFault = "fail dc_card 1\n";
+    ReadThenPayFifty(w);
+    QCOMPARE(w.message()->text(), QString::fromUtf8(w.texts.failureMessage));
+    QVERIFY(!w.find<QAction>("atReprint")->isEnabled());
+    QVERIFY(!printer->WaitForClosed(2, std::chrono::milliseconds(300)));
+
+    // The printer goes away: the money still moves, the line says the receipt failed.
+    const uint16_t port = printer->Port();
+    printer.reset();
+    cardLayer.writeFault.clear();
+    kxcard({"place", dumpPath(), "--dist", installation_.path()});
+    const uint32_t before = balanceOnCard();
+    ReadThenPayFifty(w);
+    QCOMPARE(balanceOnCard(), terminal == Terminal::Pay ? before - 5000 : before + 5000);
+    QCOMPARE(w.boxes.shown.back().request.text,
+             QString::fromUtf8(w.texts.successPrefix) + "50.00 元");
+    QCOMPARE(w.message()->text(), "凭条打印失败");
+
+    // Back on its port, F8 prints the same receipt again.
+    printer.emplace(0, port);
+    w.key(Qt::Key_F8);
+    received = printer->WaitForClosed(1);
+    QVERIFY(received.has_value());
+    const QString again = QString::fromStdString(DescribePrinterBytes(received->front()));
+    QVERIFY2(again.contains(word) && again.contains("重打"), qPrintable(again));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "card/CardTransactions.h"
 #include "card/MemberCard.h"
 #include "card/ValueSettlement.h"
+#include "receipt/ReceiptPrinter.h"
 #include "settings/TerminalOptions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageBoxes.h"
@@ -65,6 +66,7 @@ class MoneyWindow : public PictureWindow {
     QAction* moneyAction;  // atDec / atInc
     QAction* atClose;
     QAction* atMinimize;
+    QAction* atReprint;  // F8: the last receipt again, until the next read
 
     MoneyWindow(const MoneyWindowKind& kind, CardAccess& card, MessageBoxes& boxes,
                 std::filesystem::path programFolder);
@@ -91,6 +93,9 @@ class MoneyWindow : public PictureWindow {
     // Tells the clerk what the debit or credit did to the card, reading it again when in doubt.
     void ReportValueChange(const ValueChange& change, uint32_t cents);
     std::optional<TMemberCardImage> ReReadCard();
+    void PrintReceipt(uint32_t cents, uint32_t balanceAfter);
+    void atReprintExecute();
+    void showReceiptOutcome(const ReceiptOutcome& outcome);
 
     void showMessage(const QString& text);
     void showResultBox(const QString& text, QMessageBox::StandardButtons buttons,
@@ -104,6 +109,7 @@ class MoneyWindow : public PictureWindow {
     CardAccess& card_;
     MessageBoxes& boxes_;
     const std::filesystem::path programFolder_;
+    ReceiptPrinter receipts_;
 };
 
 }  // namespace kx

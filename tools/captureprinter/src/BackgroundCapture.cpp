@@ -2,7 +2,7 @@
 
 namespace kx {
 
-BackgroundCapture::BackgroundCapture(size_t abortAfter) : server_(0) {
+BackgroundCapture::BackgroundCapture(size_t abortAfter, uint16_t port) : server_(port) {
     server_.AbortAfter(abortAfter);
     thread_ = std::thread([this] { server_.Serve(*this); });
 }

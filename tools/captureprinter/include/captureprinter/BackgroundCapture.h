@@ -16,8 +16,8 @@ namespace kx {
 
 class BackgroundCapture : private CaptureHandler {
   public:
-    // abortAfter: reset each connection after that many bytes (0 = never).
-    explicit BackgroundCapture(size_t abortAfter = 0);
+    // abortAfter: reset each connection after that many bytes (0 = never); port: 0 = a free one.
+    explicit BackgroundCapture(size_t abortAfter = 0, uint16_t port = 0);
     ~BackgroundCapture() override;
 
     uint16_t Port() const { return server_.Port(); }
