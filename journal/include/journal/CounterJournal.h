@@ -2,10 +2,10 @@
 // The journal a terminal keeps of what it did to each card: what the windows call.
 //
 // One SQLite file per installation, shared by its programs (WAL, synchronous=FULL, BEGIN
-// IMMEDIATE, a one-second busy timeout). Every call below commits its row before it returns, or
-// throws JournalError and writes nothing. Rows are only ever added; each carries the hash of the
-// row before it (canonical bytes: journal/JournalRow.h). No member name, phone, address or
-// document number is written: the card serial is the key.
+// IMMEDIATE, a one-second wait for another program's lock). Every call below commits its row before
+// it returns, or throws JournalError and writes nothing. Rows are only ever added; each carries the
+// hash of the row before it (canonical bytes: journal/JournalRow.h). No member name, phone, address
+// or document number is written: the card serial is the key.
 //
 // A payment or recharge, as the windows do it:
 //
@@ -76,7 +76,8 @@ class CounterJournal {
 
     const std::filesystem::path& file() const { return file_; }
 
-    // A card read. Returns the row's seq.
+    // A card read. Returns the row's seq. Throws JournalError: the read itself goes on, and the
+    // window's message line says that the journal could not be written.
     int64_t RecordObservation(const CardObservation& observation);
     // The auto-read's variant: writes only when serial, check, balance or points differ from the
     // last observation of that card in this journal (by any program). The new row's seq, or

@@ -22,8 +22,8 @@ class Connection;
 class JournalError : public std::runtime_error {
   public:
     enum class Reason {
-        NoFile,    // no such file, or no file named
-        ReadOnly,  // the file or its folder has no write permission bit
+        NoFile,    // no file named, no such file to read, or no folder to write it in
+        ReadOnly,  // the file or its folder has no write permission bit, or is no file
         DiskFull,
         Locked,       // another program held the journal locked for more than a second
         Damaged,      // not an SQLite database, not a journal, or SQLite found it corrupt
