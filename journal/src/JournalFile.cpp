@@ -38,9 +38,19 @@ std::unique_ptr<sqlite::Connection> OpenForReading(const fs::path& file) {
         journal::WhatIsIn(*db);
         return db;
     } catch (const sqlite::Error& error) {
-        if (error.primaryCode() != SQLITE_CANTOPEN) {
+        if (error.primaryCode() != SQLITE_CANTOPEN && error.primaryCode() != SQLITE_READONLY) {
             throw;
         }
+    }
+    // Rows still in the -wal file would be left out without a word.
+    std::error_code error;
+    fs::path wal = file;
+    wal += "-wal";
+    if (fs::file_size(wal, error) > 0 && !error) {
+        throw sqlite::Error(SQLITE_CANTOPEN,
+                            "its latest rows are in its -wal file, which can be read only where "
+                            "the folder can be written: copy the journal with its -wal file "
+                            "elsewhere");
     }
     return std::make_unique<sqlite::Connection>(FileUri(file),
                                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);

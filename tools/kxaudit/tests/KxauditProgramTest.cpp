@@ -311,6 +311,46 @@ TEST_F(KxauditTest, BadArgumentsAndUnreadableJournalsExitTwoWithOneLine) {
     EXPECT_NE(usage.err.find("kxaudit report [--journal FILE]..."), std::string::npos);
 }
 
+// A journal brought from another counter into a folder the reader can't write: read as it is on
+// disk, or refused when rows wait in a -wal file that can't be read there.
+TEST_F(KxauditTest, AJournalCopiedIntoAReadOnlyFolderIsReadOrRefusedNeverCut) {
+    const fs::path copies = folder_ / "copies";
+    for (const char* name : {"closed", "open"}) {
+        fs::create_directories(copies / name);
+    }
+    Read(counters_.At("a"), "1A2B3C4D", 100);
+    fs::copy_file(counters_.File("a"), copies / "open" / "a.db");  // the rows still in a.db-wal
+    fs::copy_file(counters_.Path("a") + "-wal", copies / "open" / "a.db-wal");
+    {
+        CounterJournal closed(copies / "closed" / "a.db", {"0042", "07", "KXNetPayTerminal"});
+        Read(closed, "1A2B3C4D", 100);
+    }
+    fs::permissions(folder_, fs::perms(0755));
+    for (const char* name : {"closed", "open"}) {
+        fs::permissions(copies / name, fs::perms(0555));
+    }
+    // Root could make the -shm file anyway; another user can't, as on a read-only share.
+    const std::string asUser = geteuid() == 0 ? "runuser -u nobody -- " : "";
+    const auto verify = [&](const char* name) {
+        const fs::path out = folder_ / "verify.out";
+        const std::string command = asUser + "'" + std::string(KX_KXAUDIT) +
+                                    "' verify --journal '" + (copies / name / "a.db").string() +
+                                    "' >'" + out.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        return std::make_pair(WEXITSTATUS(status), Contents(out));
+    };
+    const auto [closedExit, closedOut] = verify("closed");
+    EXPECT_EQ(closedExit, 0) << closedOut;
+    EXPECT_NE(closedOut.find("whole, 1 row"), std::string::npos) << closedOut;
+
+    const auto [openExit, openOut] = verify("open");
+    EXPECT_EQ(openExit, 2) << openOut;
+    EXPECT_NE(openOut.find("its latest rows are in its -wal file"), std::string::npos) << openOut;
+    for (const char* name : {"closed", "open"}) {
+        fs::permissions(copies / name, fs::perms(0755));
+    }
+}
+
 TEST_F(KxauditTest, WithoutJournalOptionsItReadsTheFileNamedBesideIt) {
     const fs::path installation = folder_ / "installation";
     fs::create_directories(installation / "DataBase");
