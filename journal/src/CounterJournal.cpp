@@ -55,6 +55,11 @@ class CounterJournal::Store {
 
 namespace {
 
+bool Exists(const fs::path& file) {
+    std::error_code error;
+    return fs::exists(file, error);
+}
+
 void CheckNamed(const fs::path& file, Access access) {
     if (file.empty()) {
         throw journal::Failure(access, file, Reason::NoFile,
@@ -218,7 +223,7 @@ int64_t CounterJournal::RecordOutcome(int64_t intent, MoneyOutcome outcome,
 std::vector<PendingIntent> CounterJournal::PendingIntents(const std::string& serial) {
     CheckNamed(file_, Access::Read);
     std::vector<PendingIntent> pending;
-    if (!fs::exists(file_)) {
+    if (!Exists(file_)) {
         return pending;
     }
     try {
@@ -263,7 +268,7 @@ Settlement CounterJournal::Confirm(int64_t intent, uint32_t rereadBalance) {
 
 IntegrityReport CounterJournal::VerifyIntegrity() {
     CheckNamed(file_, Access::Read);
-    if (!fs::exists(file_)) {
+    if (!Exists(file_)) {
         broken_.reset();
         return {};
     }
