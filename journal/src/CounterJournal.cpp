@@ -85,6 +85,13 @@ JournalRow IntentAt(sqlite::Connection& db, int64_t intent) {
     return *row;
 }
 
+JournalRow WithReading(JournalRow row, const CardObservation& observation) {
+    row.check = CardCheckName(observation.check);
+    row.balance = observation.balance;
+    row.points = observation.points;
+    return row;
+}
+
 bool SameReading(const JournalRow& row, const CardObservation& observation) {
     return row.check == CardCheckName(observation.check) && row.balance == observation.balance &&
            row.points == observation.points;
@@ -164,19 +171,15 @@ JournalRow CounterJournal::NewRow(RowKind kind, const std::string& serial) const
 }
 
 int64_t CounterJournal::RecordObservation(const CardObservation& observation) {
-    JournalRow row = NewRow(RowKind::Observation, observation.serial);
-    row.check = CardCheckName(observation.check);
-    row.balance = observation.balance;
-    row.points = observation.points;
+    const JournalRow row =
+        WithReading(NewRow(RowKind::Observation, observation.serial), observation);
     return Write([&](Store& store) { return store.Append(row); });
 }
 
 std::optional<int64_t> CounterJournal::RecordObservationIfChanged(
     const CardObservation& observation) {
-    JournalRow row = NewRow(RowKind::Observation, observation.serial);
-    row.check = CardCheckName(observation.check);
-    row.balance = observation.balance;
-    row.points = observation.points;
+    const JournalRow row =
+        WithReading(NewRow(RowKind::Observation, observation.serial), observation);
     return Write([&](Store& store) -> std::optional<int64_t> {
         const auto last = journal::LastObservationOf(store.db, observation.serial);
         if (last && SameReading(*last, observation)) {
