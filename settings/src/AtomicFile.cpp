@@ -1,6 +1,7 @@
 #include "settings/AtomicFile.h"
 
 #include "settings/IniFile.h"
+#include "settings/WritePermission.h"
 
 #include <fcntl.h>
 
@@ -58,13 +59,6 @@ bool MoveOver(const fs::path& from, const fs::path& to) {
     return rename(from.c_str(), to.c_str()) == 0;
 }
 #endif
-
-constexpr fs::perms kAnyWrite =
-    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-
-bool HasWriteBit(fs::perms p) {
-    return (p & kAnyWrite) != fs::perms::none;
-}
 
 class WriteFailure {};
 
@@ -138,7 +132,7 @@ class TemporaryFile {
 };
 
 #ifndef _WIN32
-// Only POSIX folders have bits to check and a handle to flush.
+// Only POSIX folders have a handle to flush.
 fs::path FolderOf(const fs::path& file) {
     return file.parent_path().empty() ? fs::path(".") : file.parent_path();
 }
@@ -160,20 +154,13 @@ fs::path WriteTarget(const fs::path& file) {
 
 // The permission bits to keep, or nothing for a new file. Throws when the file can't be replaced.
 std::optional<fs::perms> CheckWritable(const fs::path& target) {
+    if (WhyNotWritable(target)) {
+        throw WriteFailure();
+    }
     std::error_code error;
     const fs::file_status status = fs::status(target, error);
-    const bool exists = status.type() != fs::file_type::not_found;
-    if (exists && (status.type() != fs::file_type::regular || !HasWriteBit(status.permissions()))) {
-        throw WriteFailure();
-    }
-#ifndef _WIN32
-    // Windows folders ignore their read-only attribute; POSIX folders mean their bits.
-    const fs::file_status folderStatus = fs::status(FolderOf(target), error);
-    if (error || !fs::is_directory(folderStatus) || !HasWriteBit(folderStatus.permissions())) {
-        throw WriteFailure();
-    }
-#endif
-    return exists ? std::optional(status.permissions()) : std::nullopt;
+    return status.type() == fs::file_type::not_found ? std::nullopt
+                                                     : std::optional(status.permissions());
 }
 
 #ifndef _WIN32

@@ -7,18 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandTable.h"
 #include "SimReaderCommands.h"
 #include "Subcommands.h"
 
 namespace {
 
-struct Subcommand {
-    std::string_view name;
-    std::string_view arguments;
-    int (*run)(std::span<const std::string> args);
-};
-
-constexpr Subcommand kSubcommands[] = {
+constexpr kx::tool::Subcommand kSubcommands[] = {
     {"decode", "DUMP [--today YYYY-MM-DD]", kx::RunDecode},
     {"issue",
      "OUT [--name TEXT] [--cer-no TEXT] [--cer-type N] [--sex N] [--address TEXT] "
@@ -33,12 +28,7 @@ constexpr Subcommand kSubcommands[] = {
 constexpr int kUsageExit = 2;
 
 int Usage() {
-    std::fputs("usage:\n", stderr);
-    for (const Subcommand& subcommand : kSubcommands) {
-        std::fprintf(stderr, "  kxcard %.*s %.*s\n", static_cast<int>(subcommand.name.size()),
-                     subcommand.name.data(), static_cast<int>(subcommand.arguments.size()),
-                     subcommand.arguments.data());
-    }
+    kx::tool::PrintUsage("kxcard", kSubcommands);
     return kUsageExit;
 }
 
@@ -49,14 +39,12 @@ int main(int argc, char** argv) {
     if (args.empty()) {
         return Usage();
     }
-    for (const Subcommand& subcommand : kSubcommands) {
-        if (args[0] == subcommand.name) {
-            try {
-                return subcommand.run(std::span(args).subspan(1));
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "kxcard %s: %s\n", args[0].c_str(), error.what());
-                return 1;
-            }
+    if (const auto* subcommand = kx::tool::FindSubcommand(kSubcommands, args[0])) {
+        try {
+            return subcommand->run(std::span(args).subspan(1));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "kxcard %s: %s\n", args[0].c_str(), error.what());
+            return 1;
         }
     }
     std::fprintf(stderr, "kxcard: unknown command '%s'\n", args[0].c_str());

@@ -1,4 +1,4 @@
-#include "KxcardProgramTest.h"
+#include "ProgramTest.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,23 +24,29 @@ std::string Contents(const std::filesystem::path& path) {
     return text.str();
 }
 
-KxcardProgramTest::KxcardProgramTest() {
+ProgramTest::ProgramTest(std::filesystem::path program, const std::string& name)
+    : program_(std::move(program)) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     // The process id keeps builds whose tests run at the same time out of each other's folders.
     folder_ = std::filesystem::path(::testing::TempDir()) /
-              ("kxcard_" + std::to_string(::getpid()) + "_" + test->test_suite_name() + "_" +
+              (name + "_" + std::to_string(::getpid()) + "_" + test->test_suite_name() + "_" +
                test->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
 }
 
-KxcardProgramTest::~KxcardProgramTest() {
+ProgramTest::~ProgramTest() {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }
 
-Outcome KxcardProgramTest::Run(const std::vector<std::string>& args) const {
-    std::string command = Quote(KX_KXCARD);
+Outcome ProgramTest::Run(const std::vector<std::string>& args) const {
+    return RunAt(program_, args);
+}
+
+Outcome ProgramTest::RunAt(const std::filesystem::path& program,
+                           const std::vector<std::string>& args) const {
+    std::string command = Quote(program.string());
     for (const std::string& arg : args) {
         command += " " + Quote(arg);
     }

@@ -1,0 +1,127 @@
+#pragma once
+// The journal a terminal keeps of what it did to each card: what the windows call.
+//
+// One SQLite file per installation, shared by its programs (WAL, synchronous=FULL, BEGIN
+// IMMEDIATE, a one-second wait for another program's lock). Every call below commits its row before
+// it returns, or throws JournalError and writes nothing. Rows are only ever added; each carries the
+// hash of the row before it (canonical bytes: journal/JournalRow.h). No member name, phone, address
+// or document number is written: the card serial is the key.
+//
+// A payment or recharge, as the windows do it:
+//
+//     int64_t intent = journal.BeginIntent(serial, balanceRead, cents, MoneyDirection::Debit);
+//         // JournalError: refuse the payment with e.what(); the card is not touched
+//     ... refusal checks, then DecMemberCard ...
+//     journal.RecordOutcome(intent, MoneyOutcome::Done, newBalance);
+//
+// and, when a later read of that card settles an Unknown outcome, Confirm(intent, balance).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "card/MemberCard.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalRow.h"
+
+namespace kx {
+
+// Who writes: ShopID and FrontID of the settings file, and the program's name.
+struct JournalIdentity {
+    std::string shop;
+    std::string counter;
+    std::string program;
+};
+
+struct CardObservation {
+    std::string serial;  // MemberCode
+    TCardCheck check = TCardCheck::ccOk;
+    std::optional<uint32_t> balance;  // StoreMoney in cents, when the decode reached it
+    std::optional<uint32_t> points;   // MemberPoints, when the decode reached it
+};
+
+// What a successful read tells the journal: the serial, the check, and the value fields when the
+// decode reached them. Nothing else of the record is taken.
+CardObservation ObservationOfRead(TCardCheck check, const TMemberRecord& record);
+
+struct JournalTime {
+    int64_t utcMillis = 0;         // since 1970-01-01 00:00 UTC
+    int32_t utcOffsetSeconds = 0;  // local time = UTC + offset
+};
+using JournalClock = std::function<JournalTime()>;
+// The system clock and the local time zone's offset at that moment.
+JournalTime SystemJournalTime();
+
+// An intent whose outcome is Unknown (or was never written) and that no re-read has settled.
+struct PendingIntent {
+    int64_t intent = 0;
+    uint32_t balanceRead = 0;
+    uint32_t cents = 0;
+    MoneyDirection direction = MoneyDirection::Debit;
+};
+
+class CounterJournal {
+  public:
+    // Opens nothing yet: the file is opened (and created, with its folder's write permission) at
+    // the first call, and again after a call failed, so a journal that was unavailable at start
+    // is used as soon as it can be.
+    CounterJournal(std::filesystem::path file, JournalIdentity identity,
+                   JournalClock clock = SystemJournalTime);
+    CounterJournal(CounterJournal&&) noexcept;
+    ~CounterJournal();
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // A card read. Returns the row's seq. Throws JournalError: the read itself goes on, and the
+    // window's message line says that the journal could not be written.
+    int64_t RecordObservation(const CardObservation& observation);
+    // The auto-read's variant: writes only when serial, check, balance or points differ from the
+    // last observation of that card in this journal (by any program). The new row's seq, or
+    // nothing when it was unchanged.
+    std::optional<int64_t> RecordObservationIfChanged(const CardObservation& observation);
+
+    // Committed before the value operation; its seq names the intent. Throws JournalError (the
+    // window refuses the action with what()): the file or folder read-only, the disk full, the
+    // journal locked for more than a second, a damaged file, or a chain that VerifyIntegrity
+    // found broken (Reason::BrokenChain).
+    int64_t BeginIntent(const std::string& serial, uint32_t balanceRead, uint32_t cents,
+                        MoneyDirection direction);
+    // One outcome per intent. Done needs the new balance; Refused needs a refusal other than
+    // None. Throws std::invalid_argument for an intent that is not one, already has an outcome,
+    // or a missing balance or refusal; JournalError when the row can't be written.
+    int64_t RecordOutcome(int64_t intent, MoneyOutcome outcome,
+                          std::optional<uint32_t> newBalance = std::nullopt,
+                          Refusal refusal = Refusal::None);
+
+    // Intents of this card in this journal still waiting for a re-read, oldest first.
+    std::vector<PendingIntent> PendingIntents(const std::string& serial);
+    // Settles a pending intent by the balance re-read from its card: the balance after the
+    // operation means Applied, the balance before it NotApplied (a zero amount counts as
+    // Applied); either writes a confirmation row. Any other balance is Unsettled and writes
+    // nothing. Throws std::invalid_argument when the intent is not pending.
+    Settlement Confirm(int64_t intent, uint32_t rereadBalance);
+
+    // SQLite's integrity check and the hash chain. A broken journal makes BeginIntent throw
+    // Reason::BrokenChain until a later check finds it whole. Throws JournalError when the file
+    // can't be read at all; a missing file is whole (there is nothing yet).
+    IntegrityReport VerifyIntegrity();
+
+  private:
+    class Store;
+    Store& OpenStore();
+    template <typename Work>
+    auto Write(Work&& work);
+    JournalRow NewRow(RowKind kind, const std::string& serial) const;
+
+    std::filesystem::path file_;
+    JournalIdentity identity_;
+    JournalClock clock_;
+    std::unique_ptr<Store> store_;
+    std::optional<IntegrityReport> broken_;
+};
+
+}  // namespace kx

@@ -1,0 +1,73 @@
+#pragma once
+// A journal file opened for reading (kxaudit, a program that ships the rows elsewhere), the check
+// of its integrity, and the error every journal operation throws.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "journal/JournalRow.h"
+
+namespace kx {
+
+namespace sqlite {
+class Connection;
+}
+
+// what() is one line for the operator: "Unable to write to the journal <full path>: <why>." or
+// "Unable to read the journal <full path>: <why>.".
+class JournalError : public std::runtime_error {
+  public:
+    enum class Reason {
+        NoFile,    // no file named, no such file to read, or no folder to write it in
+        ReadOnly,  // the file or its folder has no write permission bit, or is no file
+        DiskFull,
+        Locked,       // another program held the journal locked for more than a second
+        Damaged,      // not an SQLite database, not a journal, or SQLite found it corrupt
+        BrokenChain,  // the journal failed its integrity check; money actions wait for kxaudit
+        Failed,       // any other failure, SQLite's message included
+    };
+
+    JournalError(Reason reason, const std::string& message)
+        : std::runtime_error(message), reason_(reason) {}
+
+    Reason reason() const { return reason_; }
+
+  private:
+    Reason reason_;
+};
+
+struct IntegrityReport {
+    int64_t rows = 0;            // rows whose hash was checked
+    int64_t firstBrokenSeq = 0;  // the first row found broken; 0 when no row can be named
+    std::string problem;         // what is wrong; empty when the journal is whole
+
+    bool whole() const { return problem.empty(); }
+};
+
+class JournalFile {
+  public:
+    // Opens for reading; a journal in a folder that can't be written is read as it is on disk.
+    // Throws JournalError (NoFile, Damaged, Failed).
+    explicit JournalFile(const std::filesystem::path& file);
+    JournalFile(JournalFile&&) noexcept;
+    ~JournalFile();
+
+    const std::filesystem::path& path() const { return path_; }
+    const JournalId& id() const { return id_; }
+
+    // Every row, in seq order. Throws JournalError.
+    std::vector<JournalRow> Rows() const;
+    // SQLite's integrity check, then the hash chain from the first row to the journal's head.
+    IntegrityReport Verify() const;
+
+  private:
+    std::filesystem::path path_;
+    JournalId id_{};
+    std::unique_ptr<sqlite::Connection> db_;
+};
+
+}  // namespace kx

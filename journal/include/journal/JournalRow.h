@@ -1,0 +1,110 @@
+#pragma once
+// One row of a counter journal, its canonical bytes and the hash chain over them: what any other
+// program (kxaudit, a central database) needs to recompute a journal's hashes.
+//
+// Canonical bytes of a row, format 1, in this order (integers little-endian, fixed width; text is
+// a u32 byte count followed by that many bytes of UTF-8, without a terminator):
+//
+//   u8   format              1
+//   16   journal id          the id made once when the journal file was created
+//   i64  seq                 1, 2, 3 ... per journal file, in the order of commit
+//   u8   kind                RowKind
+//   i64  utc millis          milliseconds since 1970-01-01 00:00 UTC
+//   i32  utc offset          seconds; local time at the counter = UTC + offset
+//   text shop                ShopID
+//   text counter             FrontID
+//   text program             "KXNetPayTerminal", ...
+//   text serial              MemberCode: the card serial, 8 hex digits
+//   text check               observations: the check result ("ccOk", ...); otherwise empty
+//   u8   has balance         0 or 1
+//   u32  balance             cents; 0 when there is none
+//   u8   has points          0 or 1
+//   u32  points              0 when there are none
+//   u32  amount              cents; intents only, otherwise 0
+//   u8   direction           MoneyDirection; 0 when none
+//   i64  intent seq          outcomes and confirmations: the seq of their intent; otherwise 0
+//   u8   outcome             MoneyOutcome; 0 when none
+//   u8   refusal             Refusal
+//   u8   settlement          Settlement; 0 when none
+//
+// hash(row) = SHA-256(hash(previous row) || canonical bytes(row)), and the "previous row" of the
+// first row is SHA-256("KXJournal chain start" || journal id), so no two journals share a chain.
+// A row's global identity is (journal id, seq).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kx {
+
+enum class RowKind : uint8_t {
+    Observation = 1,   // a card read: serial, check, balance and points when reached
+    Intent = 2,        // a debit or credit about to be sent to the card
+    Outcome = 3,       // what became of an intent
+    Confirmation = 4,  // a re-read that settled an unknown outcome
+};
+
+enum class MoneyDirection : uint8_t {
+    Debit = 1,   // payment
+    Credit = 2,  // recharge
+};
+
+enum class MoneyOutcome : uint8_t {
+    Done = 1,     // the card holds the new balance
+    Refused = 2,  // stopped before the card was changed; the refusal says why
+    Failed = 3,   // the card call failed and the card was not changed
+    Unknown = 4,  // the value operation was sent and its answer was lost
+};
+
+enum class Refusal : uint8_t {
+    None = 0,
+    AnotherCard = 1,      // not the card that was read before
+    BalanceTooLow = 2,    // payment above the balance
+    BalanceOverflow = 3,  // recharge would take the balance past the largest value
+    JournalRefused = 4,   // the journal stopped the action (for instance a broken chain)
+};
+
+enum class Settlement : uint8_t {
+    Applied = 1,     // the re-read shows the balance after the operation
+    NotApplied = 2,  // the re-read shows the balance before it
+    Unsettled = 3,   // neither: something else changed the card (never written to a row)
+};
+
+using JournalId = std::array<uint8_t, 16>;
+using RowHash = std::array<uint8_t, 32>;
+
+struct JournalRow {
+    int64_t seq = 0;
+    RowKind kind = RowKind::Observation;
+    int64_t utcMillis = 0;
+    int32_t utcOffsetSeconds = 0;
+    std::string shop;
+    std::string counter;
+    std::string program;
+    std::string serial;
+    std::string check;
+    // Observation: StoreMoney; intent: the balance read in the transaction; outcome Done: the new
+    // balance; confirmation: the balance re-read.
+    std::optional<uint32_t> balance;
+    std::optional<uint32_t> points;  // observations: MemberPoints
+    uint32_t amount = 0;
+    std::optional<MoneyDirection> direction;
+    int64_t intentSeq = 0;
+    std::optional<MoneyOutcome> outcome;
+    Refusal refusal = Refusal::None;
+    std::optional<Settlement> settlement;
+    RowHash hash{};  // as stored
+
+    bool operator==(const JournalRow&) const = default;
+};
+
+std::string CanonicalRowBytes(const JournalId& journal, const JournalRow& row);
+RowHash ChainStart(const JournalId& journal);
+RowHash ChainHash(const RowHash& previous, const JournalId& journal, const JournalRow& row);
+
+// Lower-case hex, for messages and reports.
+std::string HexText(std::span<const uint8_t> bytes);
+
+}  // namespace kx

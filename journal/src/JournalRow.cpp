@@ -1,0 +1,108 @@
+#include "journal/JournalRow.h"
+
+#include <openssl/evp.h>
+
+#include <stdexcept>
+#include <string_view>
+
+namespace kx {
+namespace {
+
+constexpr uint8_t kFormat = 1;
+constexpr std::string_view kChainStartLabel = "KXJournal chain start";
+
+class CanonicalWriter {
+  public:
+    void U8(uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
+    void U32(uint32_t value) { LittleEndian(value, 4); }
+    void I32(int32_t value) { LittleEndian(static_cast<uint32_t>(value), 4); }
+    void I64(int64_t value) { LittleEndian(static_cast<uint64_t>(value), 8); }
+    void Text(const std::string& text) {
+        U32(static_cast<uint32_t>(text.size()));
+        bytes_ += text;
+    }
+    void Bytes(std::span<const uint8_t> bytes) { bytes_.append(bytes.begin(), bytes.end()); }
+    void OptionalU32(const std::optional<uint32_t>& value) {
+        U8(value ? 1 : 0);
+        U32(value.value_or(0));
+    }
+    template <typename Enum>
+    void OptionalEnum(const std::optional<Enum>& value) {
+        U8(value ? static_cast<uint8_t>(*value) : 0);
+    }
+
+    std::string Take() { return std::move(bytes_); }
+
+  private:
+    void LittleEndian(uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) {
+            U8(static_cast<uint8_t>(value >> (8 * i)));
+        }
+    }
+
+    std::string bytes_;
+};
+
+RowHash Sha256(std::string_view first, std::string_view second) {
+    RowHash digest{};
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1 &&
+                    EVP_DigestUpdate(context, first.data(), first.size()) == 1 &&
+                    EVP_DigestUpdate(context, second.data(), second.size()) == 1 &&
+                    EVP_DigestFinal_ex(context, digest.data(), nullptr) == 1;
+    EVP_MD_CTX_free(context);
+    if (!ok) {
+        throw std::runtime_error("SHA-256 is not available from libcrypto");
+    }
+    return digest;
+}
+
+std::string_view AsText(std::span<const uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+std::string CanonicalRowBytes(const JournalId& journal, const JournalRow& row) {
+    CanonicalWriter out;
+    out.U8(kFormat);
+    out.Bytes(journal);
+    out.I64(row.seq);
+    out.U8(static_cast<uint8_t>(row.kind));
+    out.I64(row.utcMillis);
+    out.I32(row.utcOffsetSeconds);
+    out.Text(row.shop);
+    out.Text(row.counter);
+    out.Text(row.program);
+    out.Text(row.serial);
+    out.Text(row.check);
+    out.OptionalU32(row.balance);
+    out.OptionalU32(row.points);
+    out.U32(row.amount);
+    out.OptionalEnum(row.direction);
+    out.I64(row.intentSeq);
+    out.OptionalEnum(row.outcome);
+    out.U8(static_cast<uint8_t>(row.refusal));
+    out.OptionalEnum(row.settlement);
+    return out.Take();
+}
+
+RowHash ChainStart(const JournalId& journal) {
+    return Sha256(kChainStartLabel, AsText(journal));
+}
+
+RowHash ChainHash(const RowHash& previous, const JournalId& journal, const JournalRow& row) {
+    return Sha256(AsText(previous), CanonicalRowBytes(journal, row));
+}
+
+std::string HexText(std::span<const uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const uint8_t byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
+}
+
+}  // namespace kx

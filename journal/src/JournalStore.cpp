@@ -1,0 +1,321 @@
+#include "JournalStore.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+
+namespace kx::journal {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Rows are only ever added: the triggers stop an edit made by mistake through SQLite itself,
+// and the hash chain shows one made any other way.
+constexpr const char* kCreateTables = R"(
+CREATE TABLE journal_meta (
+    journal_id BLOB NOT NULL,
+    format INTEGER NOT NULL,
+    head_seq INTEGER NOT NULL,
+    head_hash BLOB NOT NULL
+);
+CREATE TABLE journal_rows (
+    seq INTEGER PRIMARY KEY,
+    kind INTEGER NOT NULL,
+    utc_ms INTEGER NOT NULL,
+    utc_offset_s INTEGER NOT NULL,
+    shop TEXT NOT NULL,
+    counter TEXT NOT NULL,
+    program TEXT NOT NULL,
+    serial TEXT NOT NULL,
+    card_check TEXT NOT NULL,
+    balance INTEGER,
+    points INTEGER,
+    amount INTEGER NOT NULL,
+    direction INTEGER,
+    intent_seq INTEGER,
+    outcome INTEGER,
+    refusal INTEGER NOT NULL,
+    settlement INTEGER,
+    hash BLOB NOT NULL
+);
+CREATE INDEX journal_rows_by_card ON journal_rows (serial, kind, seq);
+CREATE INDEX journal_rows_by_intent ON journal_rows (intent_seq) WHERE intent_seq IS NOT NULL;
+CREATE TRIGGER journal_rows_never_change BEFORE UPDATE ON journal_rows
+BEGIN SELECT RAISE(ABORT, 'journal rows are never changed'); END;
+CREATE TRIGGER journal_rows_never_deleted BEFORE DELETE ON journal_rows
+BEGIN SELECT RAISE(ABORT, 'journal rows are never deleted'); END;
+)";
+
+constexpr int kFormat = 1;
+
+// In the order ReadRow expects and AppendRow binds.
+constexpr const char* kRowColumns =
+    "seq, kind, utc_ms, utc_offset_s, shop, counter, program, serial, card_check, balance, "
+    "points, amount, direction, intent_seq, outcome, refusal, settlement, hash";
+
+std::string SelectRows(const std::string& where) {
+    return std::string("SELECT ") + kRowColumns + " FROM journal_rows " + where;
+}
+
+template <typename Enum>
+std::optional<Enum> OptionalEnum(const sqlite::Statement& s, int column) {
+    const auto value = s.OptionalInteger(column);
+    return value ? std::optional(static_cast<Enum>(*value)) : std::nullopt;
+}
+
+std::optional<uint32_t> OptionalU32(const sqlite::Statement& s, int column) {
+    const auto value = s.OptionalInteger(column);
+    return value ? std::optional(static_cast<uint32_t>(*value)) : std::nullopt;
+}
+
+template <size_t N>
+std::array<uint8_t, N> FixedBlob(const sqlite::Statement& s, int column) {
+    const std::vector<uint8_t> bytes = s.Blob(column);
+    std::array<uint8_t, N> fixed{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), N), fixed.begin());
+    return fixed;
+}
+
+JournalRow ReadRow(const sqlite::Statement& s) {
+    JournalRow row;
+    row.seq = s.Integer(0);
+    row.kind = static_cast<RowKind>(s.Integer(1));
+    row.utcMillis = s.Integer(2);
+    row.utcOffsetSeconds = static_cast<int32_t>(s.Integer(3));
+    row.shop = s.Text(4);
+    row.counter = s.Text(5);
+    row.program = s.Text(6);
+    row.serial = s.Text(7);
+    row.check = s.Text(8);
+    row.balance = OptionalU32(s, 9);
+    row.points = OptionalU32(s, 10);
+    row.amount = static_cast<uint32_t>(s.Integer(11));
+    row.direction = OptionalEnum<MoneyDirection>(s, 12);
+    row.intentSeq = s.OptionalInteger(13).value_or(0);
+    row.outcome = OptionalEnum<MoneyOutcome>(s, 14);
+    row.refusal = static_cast<Refusal>(s.Integer(15));
+    row.settlement = OptionalEnum<Settlement>(s, 16);
+    row.hash = FixedBlob<32>(s, 17);
+    return row;
+}
+
+std::vector<JournalRow> ReadAll(sqlite::Statement& s) {
+    std::vector<JournalRow> rows;
+    while (s.Step()) {
+        rows.push_back(ReadRow(s));
+    }
+    return rows;
+}
+
+template <typename Enum>
+std::optional<int64_t> EnumValue(const std::optional<Enum>& value) {
+    return value ? std::optional<int64_t>(static_cast<int64_t>(*value)) : std::nullopt;
+}
+
+std::optional<int64_t> U32Value(const std::optional<uint32_t>& value) {
+    return value ? std::optional<int64_t>(*value) : std::nullopt;
+}
+
+std::string Utf8(const fs::path& path) {
+    std::error_code error;
+    const fs::path full = fs::absolute(path, error);
+    const std::u8string text = (error ? path : full).u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string TheFirstRowsMissing(int64_t from, int64_t to) {
+    return from == to ? "row " + std::to_string(from) + " is missing (deleted)"
+                      : "rows " + std::to_string(from) + " to " + std::to_string(to) +
+                            " are missing (deleted)";
+}
+
+}  // namespace
+
+Contents WhatIsIn(sqlite::Connection& db) {
+    sqlite::Statement tables(db,
+                             "SELECT count(*), count(CASE WHEN name = 'journal_meta' THEN 1 END) "
+                             "FROM sqlite_schema WHERE type = 'table'");
+    tables.Step();
+    if (tables.Integer(1) == 1) {
+        return Contents::Journal;
+    }
+    return tables.Integer(0) == 0 ? Contents::Nothing : Contents::SomethingElse;
+}
+
+sqlite::Error NotAJournal() {
+    return sqlite::Error(SQLITE_NOTADB, "no journal tables in it");
+}
+
+void CreateJournalTables(sqlite::Connection& db) {
+    JournalId id{};
+    if (RAND_bytes(id.data(), static_cast<int>(id.size())) != 1) {
+        throw sqlite::Error(SQLITE_ERROR, "no random bytes for the journal id from libcrypto");
+    }
+    db.Execute(kCreateTables);
+    const RowHash start = ChainStart(id);
+    sqlite::Statement meta(db,
+                           "INSERT INTO journal_meta (journal_id, format, head_seq, head_hash) "
+                           "VALUES (?, ?, 0, ?)");
+    meta.Bind(1, id).Bind(2, int64_t{kFormat}).Bind(3, start).Run();
+}
+
+Head ReadHead(sqlite::Connection& db) {
+    sqlite::Statement s(db, "SELECT journal_id, head_seq, head_hash FROM journal_meta");
+    if (!s.Step()) {
+        throw sqlite::Error(SQLITE_CORRUPT, "the journal has no head row");
+    }
+    return {FixedBlob<16>(s, 0), s.Integer(1), FixedBlob<32>(s, 2)};
+}
+
+void AppendRow(sqlite::Connection& db, const JournalRow& row) {
+    sqlite::Statement insert(db, std::string("INSERT INTO journal_rows (") + kRowColumns +
+                                     ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                     "?, ?)");
+    insert.Bind(1, row.seq)
+        .Bind(2, static_cast<int64_t>(row.kind))
+        .Bind(3, row.utcMillis)
+        .Bind(4, int64_t{row.utcOffsetSeconds})
+        .Bind(5, row.shop)
+        .Bind(6, row.counter)
+        .Bind(7, row.program)
+        .Bind(8, row.serial)
+        .Bind(9, row.check)
+        .Bind(10, U32Value(row.balance))
+        .Bind(11, U32Value(row.points))
+        .Bind(12, int64_t{row.amount})
+        .Bind(13, EnumValue(row.direction))
+        .Bind(14, row.intentSeq == 0 ? std::nullopt : std::optional(row.intentSeq))
+        .Bind(15, EnumValue(row.outcome))
+        .Bind(16, static_cast<int64_t>(row.refusal))
+        .Bind(17, EnumValue(row.settlement))
+        .Bind(18, row.hash)
+        .Run();
+    sqlite::Statement head(db, "UPDATE journal_meta SET head_seq = ?, head_hash = ?");
+    head.Bind(1, row.seq).Bind(2, row.hash).Run();
+}
+
+std::optional<JournalRow> RowAt(sqlite::Connection& db, int64_t seq) {
+    sqlite::Statement s(db, SelectRows("WHERE seq = ?"));
+    s.Bind(1, seq);
+    return s.Step() ? std::optional(ReadRow(s)) : std::nullopt;
+}
+
+std::optional<JournalRow> LastObservationOf(sqlite::Connection& db, const std::string& serial) {
+    sqlite::Statement s(db, SelectRows("WHERE serial = ? AND kind = ? ORDER BY seq DESC LIMIT 1"));
+    s.Bind(1, serial).Bind(2, static_cast<int64_t>(RowKind::Observation));
+    return s.Step() ? std::optional(ReadRow(s)) : std::nullopt;
+}
+
+std::vector<JournalRow> RowsAbout(sqlite::Connection& db, int64_t intent) {
+    sqlite::Statement s(db, SelectRows("WHERE intent_seq = ? ORDER BY seq"));
+    s.Bind(1, intent);
+    return ReadAll(s);
+}
+
+std::vector<JournalRow> IntentsOf(sqlite::Connection& db, const std::string& serial) {
+    sqlite::Statement s(db, SelectRows("WHERE serial = ? AND kind = ? ORDER BY seq"));
+    s.Bind(1, serial).Bind(2, static_cast<int64_t>(RowKind::Intent));
+    return ReadAll(s);
+}
+
+std::vector<JournalRow> AllRows(sqlite::Connection& db) {
+    sqlite::Statement s(db, SelectRows("ORDER BY seq"));
+    return ReadAll(s);
+}
+
+namespace {
+
+IntegrityReport VerifyChain(sqlite::Connection& db) {
+    IntegrityReport report;
+    sqlite::Statement check(db, "PRAGMA integrity_check");
+    if (check.Step() && check.Text(0) != "ok") {
+        report.problem = "SQLite's integrity check: " + check.Text(0);
+        return report;
+    }
+    const Head head = ReadHead(db);
+    RowHash previous = ChainStart(head.id);
+    sqlite::Statement rows(db, SelectRows("ORDER BY seq"));
+    while (rows.Step()) {
+        const JournalRow row = ReadRow(rows);
+        const int64_t expected = report.rows + 1;
+        if (row.seq != expected) {
+            report.firstBrokenSeq = expected;
+            report.problem = TheFirstRowsMissing(expected, row.seq - 1);
+            return report;
+        }
+        if (ChainHash(previous, head.id, row) != row.hash) {
+            report.firstBrokenSeq = row.seq;
+            report.problem = "row " + std::to_string(row.seq) +
+                             " does not match its hash: it, or the row before it with its hash, "
+                             "was changed after it was written";
+            return report;
+        }
+        previous = row.hash;
+        ++report.rows;
+    }
+    if (head.seq > report.rows) {
+        report.firstBrokenSeq = report.rows + 1;
+        report.problem = TheFirstRowsMissing(report.rows + 1, head.seq);
+    } else if (head.seq < report.rows) {
+        report.firstBrokenSeq = head.seq + 1;
+        report.problem =
+            "rows after " + std::to_string(head.seq) + " were added outside the journal";
+    } else if (head.hash != previous) {
+        report.firstBrokenSeq = head.seq;
+        report.problem = "the journal's head does not match row " + std::to_string(head.seq);
+    }
+    return report;
+}
+
+}  // namespace
+
+IntegrityReport VerifyJournal(sqlite::Connection& db, const fs::path& file) {
+    try {
+        return VerifyChain(db);
+    } catch (const sqlite::Error& failure) {
+        return DamagedFileReport(file, failure);
+    }
+}
+
+IntegrityReport DamagedFileReport(const fs::path& file, const sqlite::Error& failure) {
+    const JournalError error = Failure(Access::Read, file, failure);
+    if (error.reason() != JournalError::Reason::Damaged) {
+        throw error;
+    }
+    IntegrityReport report;
+    report.problem = error.what();
+    return report;
+}
+
+JournalError Failure(Access access, const fs::path& file, JournalError::Reason reason,
+                     const std::string& why) {
+    const std::string action =
+        access == Access::Write ? "Unable to write to the journal" : "Unable to read the journal";
+    const std::string named = file.empty() ? "" : " " + Utf8(file);
+    return JournalError(reason, action + named + ": " + why + ".");
+}
+
+JournalError Failure(Access access, const fs::path& file, const sqlite::Error& error) {
+    using Reason = JournalError::Reason;
+    const std::string sqliteSays = std::string(" (SQLite: ") + error.what() + ")";
+    switch (error.primaryCode()) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Failure(access, file, Reason::Locked,
+                           "another program has held it locked for more than " +
+                               std::to_string(kLockWait.count() / 1000) + " s");
+        case SQLITE_FULL:
+            return Failure(access, file, Reason::DiskFull, "the disk is full");
+        case SQLITE_NOTADB:
+            return Failure(access, file, Reason::Damaged, "it is not a journal" + sqliteSays);
+        case SQLITE_CORRUPT:
+            return Failure(access, file, Reason::Damaged, "the file is damaged" + sqliteSays);
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return Failure(access, file, Reason::ReadOnly, "it can't be written" + sqliteSays);
+        default:
+            return Failure(access, file, Reason::Failed, error.what());
+    }
+}
+
+}  // namespace kx::journal

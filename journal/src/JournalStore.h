@@ -1,0 +1,61 @@
+#pragma once
+// The tables of a journal file and the rows in them, shared by the writer and the reader.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Sqlite.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalRow.h"
+
+namespace kx::journal {
+
+enum class Access { Read, Write };
+
+// Longest wait for another program's write lock.
+inline constexpr std::chrono::milliseconds kLockWait{1000};
+
+// The last row written: where the next one chains on.
+struct Head {
+    JournalId id{};
+    int64_t seq = 0;
+    RowHash hash{};
+};
+
+enum class Contents { Nothing, Journal, SomethingElse };
+// What an SQLite file holds: nothing yet (a new or empty file), a journal, or other tables.
+Contents WhatIsIn(sqlite::Connection& db);
+// The failure for a file of SomethingElse; it reads as a file that is not a journal.
+sqlite::Error NotAJournal();
+// On a new file, inside the caller's write transaction: the tables, a new journal id and a head
+// at the chain's start.
+void CreateJournalTables(sqlite::Connection& db);
+
+Head ReadHead(sqlite::Connection& db);
+// Adds the row (its seq and hash already set) and moves the head to it.
+void AppendRow(sqlite::Connection& db, const JournalRow& row);
+
+std::optional<JournalRow> RowAt(sqlite::Connection& db, int64_t seq);
+std::optional<JournalRow> LastObservationOf(sqlite::Connection& db, const std::string& serial);
+// Outcomes and confirmations that point at the intent.
+std::vector<JournalRow> RowsAbout(sqlite::Connection& db, int64_t intent);
+std::vector<JournalRow> IntentsOf(sqlite::Connection& db, const std::string& serial);
+std::vector<JournalRow> AllRows(sqlite::Connection& db);
+
+// A damaged file is a report of what is wrong; a file that can't be read at all throws
+// JournalError.
+IntegrityReport VerifyJournal(sqlite::Connection& db, const std::filesystem::path& file);
+// The report of a file that failed to open because it is damaged; throws JournalError for any
+// other failure.
+IntegrityReport DamagedFileReport(const std::filesystem::path& file, const sqlite::Error& failure);
+
+// The JournalError for a failure of SQLite on `file`.
+JournalError Failure(Access access, const std::filesystem::path& file, const sqlite::Error& error);
+JournalError Failure(Access access, const std::filesystem::path& file, JournalError::Reason reason,
+                     const std::string& why);
+
+}  // namespace kx::journal

@@ -1,0 +1,89 @@
+#pragma once
+// A thin RAII layer over SQLite's C API: handles are closed on every path, and a failed call
+// becomes an exception that carries SQLite's result code and message.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kx::sqlite {
+
+class Error : public std::runtime_error {
+  public:
+    Error(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+
+    int primaryCode() const { return code_ & 0xFF; }  // SQLITE_BUSY, SQLITE_FULL, ...
+
+  private:
+    int code_;  // extended result code
+};
+
+class Connection {
+  public:
+    // flags as for sqlite3_open_v2; extended result codes on.
+    Connection(const std::filesystem::path& file, int flags);
+    // An SQLite URI ("file:...?immutable=1").
+    Connection(const std::string& uri, int flags);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    sqlite3* handle() const { return db_; }
+
+    // Waits up to `limit` for another connection's lock, trying again every 100 µs. SQLite's
+    // own timeout sleeps up to 100 ms between tries, and a program that writes row after row
+    // would keep its lock through nearly all of them.
+    void WaitForLocks(std::chrono::milliseconds limit);
+
+    // Runs statements that return no rows.
+    void Execute(const char* sql);
+    // The error of a failed call that returned `code`, with the connection's message.
+    Error Failure(int code) const;
+
+  private:
+    static int RetryUntilLimit(void* connection, int attempts);
+
+    sqlite3* db_ = nullptr;
+    std::chrono::milliseconds lockLimit_{0};
+    std::chrono::steady_clock::time_point waitingSince_;
+};
+
+class Statement {
+  public:
+    Statement(Connection& connection, std::string_view sql);
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    // Parameters count from 1.
+    Statement& Bind(int index, int64_t value);
+    Statement& Bind(int index, std::optional<int64_t> value);
+    Statement& Bind(int index, std::string_view text);
+    Statement& Bind(int index, std::span<const uint8_t> blob);
+
+    // True with a row to read, false when done.
+    bool Step();
+    // Runs a statement that returns no rows.
+    void Run();
+
+    // Columns count from 0.
+    bool IsNull(int column) const;
+    int64_t Integer(int column) const;
+    std::optional<int64_t> OptionalInteger(int column) const;
+    std::string Text(int column) const;
+    std::vector<uint8_t> Blob(int column) const;
+
+  private:
+    Connection& connection_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+}  // namespace kx::sqlite

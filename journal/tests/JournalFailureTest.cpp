@@ -1,0 +1,232 @@
+// A journal that can't take a row: the call throws JournalError naming the file and why, and
+// every row committed before stays whole.
+
+#include <sys/mount.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "../../settings/tests/TempFolder.h"
+#include "JournalFixtures.h"
+#include "journal/CounterJournal.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GoodRead;
+using testing::PayCounter;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::TickingClock;
+using testing::WriteBytes;
+using Reason = JournalError::Reason;
+
+const char* const kSerial = "1A2B3C4D";
+
+// The error BeginIntent throws, or nothing when it wrote its row.
+std::optional<JournalError> IntentFailure(CounterJournal& journal) {
+    try {
+        journal.BeginIntent(kSerial, 1000, 100, MoneyDirection::Debit);
+    } catch (const JournalError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+void ExpectFailure(CounterJournal& journal, Reason reason, const std::string& why) {
+    const auto error = IntentFailure(journal);
+    ASSERT_TRUE(error) << "the intent was written";
+    EXPECT_EQ(error->reason(), reason) << error->what();
+    const std::string expectedStart = "Unable to write to the journal " + journal.file().string();
+    EXPECT_EQ(std::string(error->what()).rfind(expectedStart, 0), 0u) << error->what();
+    EXPECT_NE(std::string(error->what()).find(why), std::string::npos) << error->what();
+}
+
+// Root could write them all: the bits decide, for every user alike.
+TEST(JournalFailure, AReadOnlyFileOrFolderRefusesTheIntentAndKeepsTheRows) {
+    struct Case {
+        const char* name;
+        fs::perms file;
+        fs::perms folder;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"read-only file", fs::perms(0444), fs::perms(0755), "the file is read-only"},
+        {"read-only folder", fs::perms(0644), fs::perms(0555), "is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const fs::path folder = temp.path() / "DataBase";
+        fs::create_directory(folder);
+        const fs::path file = folder / "KXJournal.db";
+        CounterJournal journal(file, PayCounter(), TickingClock());
+        journal.RecordObservation(GoodRead(kSerial, 1000));  // the connection stays open
+
+        fs::permissions(file, c.file);
+        fs::permissions(folder, c.folder);
+        ExpectFailure(journal, Reason::ReadOnly, c.why);
+        EXPECT_THROW(journal.RecordObservation(GoodRead(kSerial, 1000)), JournalError);
+
+        fs::permissions(folder, fs::perms(0755));
+        fs::permissions(file, fs::perms(0644));
+        EXPECT_EQ(JournalFile(file).Rows().size(), 1u);
+        EXPECT_FALSE(IntentFailure(journal)) << "usable again once writable";
+    }
+}
+
+TEST(JournalFailure, ANewJournalInAReadOnlyFolderIsNotCreated) {
+    TempFolder temp;
+    fs::permissions(temp.path(), fs::perms(0555));
+    CounterJournal journal(temp.path() / "KXJournal.db", PayCounter(), TickingClock());
+    ExpectFailure(journal, Reason::ReadOnly, "is read-only");
+    fs::permissions(temp.path(), fs::perms(0755));
+    EXPECT_EQ(temp.Listing(), "");
+}
+
+TEST(JournalFailure, AMissingFolderOrNoFileNamedIsSaid) {
+    TempFolder temp;
+    CounterJournal missing(temp.path() / "DataBase" / "KXJournal.db", PayCounter(), TickingClock());
+    ExpectFailure(missing, Reason::NoFile, "does not exist");
+
+    CounterJournal unnamed({}, PayCounter(), TickingClock());
+    const auto error = IntentFailure(unnamed);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->reason(), Reason::NoFile);
+    EXPECT_STREQ(error->what(),
+                 "Unable to write to the journal: no file is named (the File key of [KXJournal] "
+                 "is empty).");
+}
+
+TEST(JournalFailure, ALockHeldLongerThanASecondRefusesAShorterOneIsWaitedFor) {
+    TempFolder temp;
+    const fs::path file = temp.path() / "KXJournal.db";
+    CounterJournal journal(file, PayCounter(), TickingClock());
+    journal.RecordObservation(GoodRead(kSerial, 1000));
+
+    sqlite::Connection other(file, SQLITE_OPEN_READWRITE);
+    other.Execute("BEGIN IMMEDIATE");
+    const auto start = std::chrono::steady_clock::now();
+    ExpectFailure(journal, Reason::Locked, "locked for more than 1 s");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    other.Execute("COMMIT");
+
+    other.Execute("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Execute("COMMIT");
+    });
+    EXPECT_FALSE(IntentFailure(journal));
+    release.join();
+    EXPECT_EQ(JournalFile(file).Rows().size(), 2u);
+}
+
+TEST(JournalFailure, ADamagedFileRefusesAndItsCheckSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"not a database", [](const fs::path& file) { WriteBytes(file, std::string(8192, 'x')); },
+         "it is not a journal"},
+        {"a database of something else",
+         [](const fs::path& file) {
+             sqlite::Connection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+                 .Execute("CREATE TABLE members (name TEXT)");
+         },
+         "it is not a journal"},
+        {"a page overwritten",
+         [](const fs::path& file) {
+             {
+                 CounterJournal journal(file, PayCounter(), TickingClock());
+                 for (int i = 0; i < 200; ++i) {
+                     journal.RecordObservation(GoodRead(kSerial, 1000 + i));
+                 }
+             }  // closed: the rows are in the file itself now
+             std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+             bytes.seekp(3 * 4096 + 8);
+             bytes << std::string(2000, '\xA5');
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const fs::path file = temp.path() / "KXJournal.db";
+        c.damage(file);
+        CounterJournal journal(file, PayCounter(), TickingClock());
+        const IntegrityReport report = journal.VerifyIntegrity();
+        EXPECT_FALSE(report.whole());
+        EXPECT_NE(report.problem.find(c.why), std::string::npos) << report.problem;
+        const auto error = IntentFailure(journal);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->reason() == Reason::Damaged || error->reason() == Reason::BrokenChain)
+            << error->what();
+    }
+}
+
+// A small file system of its own, in a mount namespace of this test process only.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const fs::path& where) : where_(where) {
+        fs::create_directories(where);
+        if (unshare(CLONE_NEWNS) != 0) {
+            skip_ = std::string("no private mount namespace: ") + std::strerror(errno);
+        } else if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                   mount("tmpfs", where.c_str(), "tmpfs", 0, "size=512k") != 0) {
+            skip_ = std::string("no tmpfs in the private namespace: ") + std::strerror(errno);
+        } else {
+            mounted_ = true;
+        }
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            umount(where_.c_str());
+        }
+    }
+    const std::string& skipReason() const { return skip_; }
+
+  private:
+    fs::path where_;
+    std::string skip_;
+    bool mounted_ = false;
+};
+
+TEST(JournalFailure, AFullDiskRefusesTheIntentAndLosesNoCommittedRow) {
+    TempFolder temp;
+    const SmallDisk disk(temp.path() / "disk");
+    if (!disk.skipReason().empty()) {
+        GTEST_SKIP() << disk.skipReason();
+    }
+    const fs::path file = temp.path() / "disk" / "KXJournal.db";
+    const fs::path ballast = temp.path() / "disk" / "ballast";
+    WriteBytes(ballast, std::string(128 * 1024, '\0'));
+
+    CounterJournal journal(file, PayCounter(), TickingClock());
+    size_t written = 0;
+    std::optional<JournalError> full;
+    while (!full && written < 100000) {
+        full = IntentFailure(journal);
+        written += full ? 0 : 1;
+    }
+    ASSERT_TRUE(full) << "the disk never filled";
+    EXPECT_EQ(full->reason(), Reason::DiskFull) << full->what();
+    EXPECT_NE(std::string(full->what()).find("the disk is full"), std::string::npos);
+    EXPECT_GT(written, 0u);
+
+    fs::remove(ballast);
+    EXPECT_FALSE(IntentFailure(journal)) << "writes again once there is room";
+    const JournalFile reread(file);
+    EXPECT_EQ(reread.Rows().size(), written + 1);
+    EXPECT_TRUE(reread.Verify().whole()) << reread.Verify().problem;
+}
+
+}  // namespace
+}  // namespace kx

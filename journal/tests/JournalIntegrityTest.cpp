@@ -1,0 +1,131 @@
+// Rows changed or removed after they were written, and what the check makes of them.
+
+#include <gtest/gtest.h>
+
+#include "../../settings/tests/TempFolder.h"
+#include "JournalFixtures.h"
+#include "journal/CounterJournal.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GoodRead;
+using testing::PayCounter;
+using testing::TamperWith;
+using testing::TempFolder;
+using testing::TickingClock;
+
+const char* const kSerial = "1A2B3C4D";
+
+// Five rows: a read, a payment and its outcome, a read, a recharge intent.
+void WriteFiveRows(const fs::path& file) {
+    CounterJournal journal(file, PayCounter(), TickingClock());
+    journal.RecordObservation(GoodRead(kSerial, 10000));
+    journal.RecordOutcome(journal.BeginIntent(kSerial, 10000, 1250, MoneyDirection::Debit),
+                          MoneyOutcome::Done, 8750);
+    journal.RecordObservation(GoodRead(kSerial, 8750));
+    journal.BeginIntent(kSerial, 8750, 500, MoneyDirection::Credit);
+}
+
+// Row 3 rewritten with a new balance and a hash made the way the journal makes it.
+std::string CarefulEditOfRow3(const fs::path& file) {
+    const JournalFile journal(file);
+    std::vector<JournalRow> rows = journal.Rows();
+    rows[2].balance = 99999;
+    const RowHash hash = ChainHash(rows[1].hash, journal.id(), rows[2]);
+    return "UPDATE journal_rows SET balance = 99999, hash = x'" + HexText(hash) + "' WHERE seq = 3";
+}
+
+TEST(JournalIntegrity, AWholeJournalPassesBothChecks) {
+    TempFolder temp;
+    const fs::path file = temp.path() / "KXJournal.db";
+    WriteFiveRows(file);
+    const IntegrityReport report = JournalFile(file).Verify();
+    EXPECT_TRUE(report.whole()) << report.problem;
+    EXPECT_EQ(report.rows, 5);
+}
+
+TEST(JournalIntegrity, EditedAddedOrDeletedRowsAreFoundAtTheFirstBrokenRow) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path&)> sql;
+        int64_t firstBroken;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"balance raised by hand",
+         [](const fs::path&) { return "UPDATE journal_rows SET balance = 99999 WHERE seq = 3"; }, 3,
+         "row 3 does not match its hash"},
+        {"amount changed",
+         [](const fs::path&) { return "UPDATE journal_rows SET amount = 1 WHERE seq = 2"; }, 2,
+         "row 2 does not match its hash"},
+        {"hash recomputed after the edit", CarefulEditOfRow3, 4, "row 4 does not match its hash"},
+        {"row deleted", [](const fs::path&) { return "DELETE FROM journal_rows WHERE seq = 2"; }, 2,
+         "row 2 is missing (deleted)"},
+        {"two rows deleted",
+         [](const fs::path&) { return "DELETE FROM journal_rows WHERE seq IN (2, 3)"; }, 2,
+         "rows 2 to 3 are missing (deleted)"},
+        {"last row deleted",
+         [](const fs::path&) { return "DELETE FROM journal_rows WHERE seq = 5"; }, 5,
+         "row 5 is missing (deleted)"},
+        {"row added behind the journal's back",
+         [](const fs::path&) {
+             return "INSERT INTO journal_rows SELECT 6, kind, utc_ms, utc_offset_s, shop, "
+                    "counter, program, serial, card_check, balance, points, amount, direction, "
+                    "intent_seq, outcome, refusal, settlement, hash FROM journal_rows "
+                    "WHERE seq = 5";
+         },
+         6, "row 6 does not match its hash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const fs::path file = temp.path() / "KXJournal.db";
+        WriteFiveRows(file);
+        TamperWith(file, c.sql(file));
+
+        const IntegrityReport report = JournalFile(file).Verify();
+        EXPECT_FALSE(report.whole());
+        EXPECT_EQ(report.firstBrokenSeq, c.firstBroken);
+        EXPECT_NE(report.problem.find(c.problem), std::string::npos) << report.problem;
+    }
+}
+
+TEST(JournalIntegrity, SqliteItselfRefusesToChangeOrDeleteARow) {
+    TempFolder temp;
+    const fs::path file = temp.path() / "KXJournal.db";
+    WriteFiveRows(file);
+    sqlite::Connection db(file, SQLITE_OPEN_READWRITE);
+    EXPECT_THROW(db.Execute("UPDATE journal_rows SET balance = 1 WHERE seq = 1"), sqlite::Error);
+    EXPECT_THROW(db.Execute("DELETE FROM journal_rows WHERE seq = 5"), sqlite::Error);
+    EXPECT_TRUE(JournalFile(file).Verify().whole());
+}
+
+TEST(JournalIntegrity, ABrokenJournalRefusesMoneyUntilItIsWholeButStillTakesReads) {
+    TempFolder temp;
+    const fs::path file = temp.path() / "KXJournal.db";
+    WriteFiveRows(file);
+    TamperWith(file, "UPDATE journal_rows SET balance = 99999 WHERE seq = 3");
+
+    CounterJournal journal(file, PayCounter(), TickingClock());
+    EXPECT_EQ(journal.VerifyIntegrity().firstBrokenSeq, 3);
+    try {
+        journal.BeginIntent(kSerial, 8750, 100, MoneyDirection::Debit);
+        FAIL() << "the intent was written";
+    } catch (const JournalError& error) {
+        EXPECT_EQ(error.reason(), JournalError::Reason::BrokenChain);
+        EXPECT_NE(std::string(error.what()).find("row 3 does not match its hash"),
+                  std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("kxaudit verify"), std::string::npos);
+    }
+    EXPECT_EQ(journal.RecordObservation(GoodRead(kSerial, 8750)), 6);
+
+    TamperWith(file, "UPDATE journal_rows SET balance = 8750 WHERE seq = 3");
+    EXPECT_TRUE(journal.VerifyIntegrity().whole());
+    EXPECT_EQ(journal.BeginIntent(kSerial, 8750, 100, MoneyDirection::Debit), 7);
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,118 @@
+#include "journal/JournalRow.h"
+
+#include <openssl/sha.h>
+
+#include <gtest/gtest.h>
+
+namespace kx {
+namespace {
+
+JournalId SomeJournal() {
+    JournalId id{};
+    for (size_t i = 0; i < id.size(); ++i) {
+        id[i] = static_cast<uint8_t>(0xA0 + i);
+    }
+    return id;
+}
+
+std::string Hex(const std::string& bytes) {
+    return HexText({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), digest);
+    return HexText(digest);
+}
+
+// The documented layout, byte by byte, for an intent and an outcome: what another program
+// recomputes.
+TEST(CanonicalRowBytes, FollowTheDocumentedLayout) {
+    JournalRow intent;
+    intent.seq = 0x0102;
+    intent.kind = RowKind::Intent;
+    intent.utcMillis = 1714528800000;
+    intent.utcOffsetSeconds = -3600;
+    intent.shop = "0042";
+    intent.counter = "柜";  // 3 bytes of UTF-8
+    intent.program = "P";
+    intent.serial = "1A2B3C4D";
+    intent.balance = 10000;
+    intent.amount = 1250;
+    intent.direction = MoneyDirection::Debit;
+
+    const std::string expected =
+        "01"                                // format
+        "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf"  // journal id
+        "0201000000000000"                  // seq
+        "02"                                // kind: intent
+        "004de1318f010000"                  // utc millis
+        "f0f1ffff"                          // offset -3600
+        "04000000"
+        "30303432"  // shop
+        "03000000"
+        "e69f9c"  // counter
+        "01000000"
+        "50"  // program
+        "08000000"
+        "3141324233433444"  // serial
+        "00000000"          // check: empty
+        "01"
+        "10270000"  // balance 10000
+        "00"
+        "00000000"          // no points
+        "e2040000"          // amount 1250
+        "01"                // debit
+        "0000000000000000"  // no intent seq
+        "00"
+        "00"
+        "00";  // no outcome, no refusal, no settlement
+    EXPECT_EQ(Hex(CanonicalRowBytes(SomeJournal(), intent)), expected);
+
+    JournalRow outcome;
+    outcome.seq = 0x0103;
+    outcome.kind = RowKind::Outcome;
+    outcome.intentSeq = 0x0102;
+    outcome.outcome = MoneyOutcome::Refused;
+    outcome.refusal = Refusal::BalanceTooLow;
+    const std::string afterProgram = Hex(CanonicalRowBytes(SomeJournal(), outcome)).substr(2 * 50);
+    EXPECT_EQ(afterProgram,
+              "00000000"
+              "00000000"  // serial and check empty
+              "00"
+              "00000000"
+              "00"
+              "00000000"  // no balance, no points
+              "00000000"
+              "00"  // no amount, no direction
+              "0201000000000000"
+              "02"
+              "02"
+              "00");  // intent, refused, balance too low
+}
+
+TEST(ChainHash, IsSha256OfThePreviousHashAndTheRowsBytes) {
+    const JournalId journal = SomeJournal();
+    JournalRow row;
+    row.seq = 1;
+    row.serial = "1A2B3C4D";
+    row.check = "ccOk";
+
+    const RowHash start = ChainStart(journal);
+    const std::string startInput =
+        "KXJournal chain start" + std::string(journal.begin(), journal.end());
+    EXPECT_EQ(HexText(start), Sha256Hex(startInput));
+
+    const RowHash first = ChainHash(start, journal, row);
+    EXPECT_EQ(HexText(first),
+              Sha256Hex(std::string(start.begin(), start.end()) + CanonicalRowBytes(journal, row)));
+
+    JournalId other = journal;
+    other[0] ^= 1;
+    EXPECT_NE(ChainStart(other), start) << "two journals never share a chain";
+    row.balance = 0;
+    EXPECT_NE(ChainHash(start, journal, row), first) << "a zero balance is not a missing one";
+}
+
+}  // namespace
+}  // namespace kx

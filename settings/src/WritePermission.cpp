@@ -1,0 +1,46 @@
+#include "settings/WritePermission.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr fs::perms kAnyWrite =
+    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+
+bool HasWriteBit(const fs::file_status& status) {
+    return (status.permissions() & kAnyWrite) != fs::perms::none;
+}
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::optional<std::string> WhyNotWritable(const fs::path& file) {
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (status.type() != fs::file_type::not_found) {
+        if (status.type() != fs::file_type::regular) {
+            return "it is not a regular file";
+        }
+        if (!HasWriteBit(status)) {
+            return "the file is read-only";
+        }
+    }
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const fs::file_status folderStatus = fs::status(folder, error);
+    if (!fs::is_directory(folderStatus)) {
+        return "the folder " + Utf8(folder) + " does not exist";
+    }
+#ifndef _WIN32
+    if (!HasWriteBit(folderStatus)) {
+        return "the folder " + Utf8(folder) + " is read-only";
+    }
+#endif
+    return std::nullopt;
+}
+
+}  // namespace kx

@@ -1,0 +1,82 @@
+#include "AuditArguments.h"
+
+#include <algorithm>
+
+#include "card/MemberCard.h"
+#include "settings/JournalOptions.h"
+#include "simreader/Platform.h"
+
+namespace kx::audit {
+namespace {
+
+std::string DateValue(std::string_view option, const std::string& value) {
+    if (!ParseCivilDate(value)) {
+        throw UsageError(std::string(option) + ": '" + value + "' is not a date (YYYY-MM-DD)");
+    }
+    return value;
+}
+
+void Store(std::string_view option, const std::string& value, AuditArguments& arguments) {
+    if (option == "--journal") {
+        arguments.journals.emplace_back(std::u8string(value.begin(), value.end()));
+    } else if (option == "--from") {
+        arguments.from = DateValue(option, value);
+    } else if (option == "--to") {
+        arguments.to = DateValue(option, value);
+    } else if (option == "--by") {
+        if (value != "day" && value != "counter" && value != "card") {
+            throw UsageError("--by: '" + value + "' is not one of day, counter, card");
+        }
+        arguments.by = value;
+    } else if (option == "--format") {
+        const auto format = FormatNamed(value);
+        if (!format) {
+            throw UsageError("--format: '" + value + "' is not one of table, csv, json");
+        }
+        arguments.format = *format;
+    }
+}
+
+}  // namespace
+
+AuditArguments ParseAuditArguments(std::span<const std::string> args,
+                                   std::initializer_list<std::string_view> allowed) {
+    AuditArguments arguments;
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        const bool known = option == "--journal" ||
+                           std::find(allowed.begin(), allowed.end(), option) != allowed.end();
+        if (!known) {
+            throw UsageError(option.starts_with("--") ? "unknown option '" + option + "'"
+                                                      : "unexpected argument '" + option + "'");
+        }
+        if (i + 1 == args.size()) {
+            throw UsageError(option + " needs a value");
+        }
+        if (option != "--journal" && std::find(seen.begin(), seen.end(), option) != seen.end()) {
+            throw UsageError(option + " given twice");
+        }
+        seen.push_back(option);
+        Store(option, args[++i], arguments);
+    }
+    if (arguments.from && arguments.to && *arguments.from > *arguments.to) {
+        throw UsageError("--from " + *arguments.from + " is after --to " + *arguments.to);
+    }
+    return arguments;
+}
+
+std::vector<std::filesystem::path> JournalPaths(const AuditArguments& arguments) {
+    if (!arguments.journals.empty()) {
+        return arguments.journals;
+    }
+    const JournalOptions options = LoadJournalOptions(sim::ProgramFolder());
+    if (options.file.empty()) {
+        throw UsageError(
+            "the File key of [KXJournal] in DataBase/KXConF.ini is empty: name a journal with "
+            "--journal FILE");
+    }
+    return {options.file};
+}
+
+}  // namespace kx::audit

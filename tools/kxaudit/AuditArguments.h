@@ -1,0 +1,39 @@
+#pragma once
+// The options of kxaudit's commands.
+
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OutputTable.h"
+
+namespace kx::audit {
+
+// Bad arguments; what() is the one line to show.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct AuditArguments {
+    std::vector<std::filesystem::path> journals;  // as given; empty for the installation's own
+    std::optional<std::string> from;              // YYYY-MM-DD, local date at the counter
+    std::optional<std::string> to;
+    std::string by;  // "", "day", "counter" or "card"
+    Format format = Format::Table;
+};
+
+// --journal FILE (repeatable) and the options of `allowed`, each with its value. Throws
+// UsageError for anything else, a value that does not fit, or an option given twice.
+AuditArguments ParseAuditArguments(std::span<const std::string> args,
+                                   std::initializer_list<std::string_view> allowed);
+
+// The journals given, or else the File key of DataBase/KXConF.ini beside kxaudit.
+std::vector<std::filesystem::path> JournalPaths(const AuditArguments& arguments);
+
+}  // namespace kx::audit

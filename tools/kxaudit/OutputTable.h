@@ -1,0 +1,43 @@
+#pragma once
+// kxaudit's answers as one table written three ways: aligned columns for people, CSV for
+// spreadsheets, JSON for programs.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kx::audit {
+
+enum class Format { Table, Csv, Json };
+
+// "table", "csv" or "json".
+std::optional<Format> FormatNamed(std::string_view name);
+
+enum class ColumnKind {
+    Text,
+    Count,
+    Money,  // cents: yuan with two decimals in a table and CSV; "<name>_cents" in JSON
+};
+
+struct Column {
+    std::string name;
+    ColumnKind kind = ColumnKind::Text;
+};
+
+// Nothing (blank; null in JSON), text, or a count or cents.
+using Cell = std::variant<std::monostate, std::string, int64_t>;
+
+struct Table {
+    std::vector<Column> columns;
+    std::vector<std::vector<Cell>> rows;
+};
+
+std::string Render(const Table& table, Format format);
+
+// Text as a JSON string literal, quotes included.
+std::string JsonString(std::string_view text);
+
+}  // namespace kx::audit

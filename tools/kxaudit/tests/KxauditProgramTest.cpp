@@ -1,0 +1,375 @@
+// kxaudit run as a child process on journals made through the journal library.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include <sqlite3.h>
+
+#include "AuditFixtures.h"
+#include "ProgramTest.h"
+
+namespace kx::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr auto kPay = MoneyDirection::Debit;
+constexpr auto kRecharge = MoneyDirection::Credit;
+
+class KxauditTest : public ProgramTest {
+  protected:
+    KxauditTest() : ProgramTest(KX_KXAUDIT, "kxaudit") {}
+
+    // Counter 07 (journal a) on May 1 and 2, counter 08 (journal b) on May 1.
+    void WriteTwoDaysOfTwoCounters() {
+        CounterJournal& a = counters_.At("a");
+        Made(a, "1A2B3C4D", 10000, 1250, kPay);
+        Made(a, "1A2B3C4D", 8750, 300, kPay);
+        Made(a, "99999999", 0, 10000, kRecharge);
+        Made(counters_.At("b", "08"), "1A2B3C4D", 8450, 5000, kRecharge);
+        counters_.SkipTo(kMay1At10 + kDayMillis);
+        a.RecordOutcome(a.BeginIntent("1A2B3C4D", 13450, 50000, kPay), MoneyOutcome::Refused,
+                        std::nullopt, Refusal::BalanceTooLow);
+        a.RecordOutcome(a.BeginIntent("1A2B3C4D", 13450, 700, kPay), MoneyOutcome::Failed);
+        a.RecordOutcome(a.BeginIntent("1A2B3C4D", 13450, 125, kPay), MoneyOutcome::Unknown);
+    }
+
+    Outcome Report(std::vector<std::string> options) {
+        std::vector<std::string> args{"report", "--journal", counters_.Path("a"), "--journal",
+                                      counters_.Path("b")};
+        args.insert(args.end(), options.begin(), options.end());
+        return Run(args);
+    }
+
+    Counters counters_{folder_};
+};
+
+TEST_F(KxauditTest, ReportCountsAndSumsPerShopCounterAndDayExactToTheCent) {
+    WriteTwoDaysOfTwoCounters();
+    const std::string header =
+        ",payments,payments_sum,recharges,recharges_sum,refused,refused_sum,failed,failed_sum,"
+        "unknown,unknown_sum\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string csv;
+    };
+    const Case cases[] = {
+        {{},
+         "shop,counter,day" + header +
+             "0042,07,2024-05-01,2,15.50,1,100.00,0,0.00,0,0.00,0,0.00\n"
+             "0042,07,2024-05-02,0,0.00,0,0.00,1,500.00,1,7.00,1,1.25\n"
+             "0042,08,2024-05-01,0,0.00,1,50.00,0,0.00,0,0.00,0,0.00\n"
+             "total,,,2,15.50,2,150.00,1,500.00,1,7.00,1,1.25\n"},
+        {{"--by", "day"},
+         "day" + header +
+             "2024-05-01,2,15.50,2,150.00,0,0.00,0,0.00,0,0.00\n"
+             "2024-05-02,0,0.00,0,0.00,1,500.00,1,7.00,1,1.25\n"
+             "total,2,15.50,2,150.00,1,500.00,1,7.00,1,1.25\n"},
+        {{"--by", "counter"},
+         "shop,counter" + header +
+             "0042,07,2,15.50,1,100.00,1,500.00,1,7.00,1,1.25\n"
+             "0042,08,0,0.00,1,50.00,0,0.00,0,0.00,0,0.00\n"
+             "total,,2,15.50,2,150.00,1,500.00,1,7.00,1,1.25\n"},
+        {{"--by", "card"},
+         "card" + header +
+             "1A2B3C4D,2,15.50,1,50.00,1,500.00,1,7.00,1,1.25\n"
+             "99999999,0,0.00,1,100.00,0,0.00,0,0.00,0,0.00\n"
+             "total,2,15.50,2,150.00,1,500.00,1,7.00,1,1.25\n"},
+        {{"--by", "day", "--from", "2024-05-02"},
+         "day" + header +
+             "2024-05-02,0,0.00,0,0.00,1,500.00,1,7.00,1,1.25\n"
+             "total,0,0.00,0,0.00,1,500.00,1,7.00,1,1.25\n"},
+        {{"--by", "day", "--to", "2024-05-01", "--from", "2024-05-01"},
+         "day" + header +
+             "2024-05-01,2,15.50,2,150.00,0,0.00,0,0.00,0,0.00\n"
+             "total,2,15.50,2,150.00,0,0.00,0,0.00,0,0.00\n"},
+        {{"--from", "2024-06-01"},
+         "shop,counter,day" + header + "total,,,0,0.00,0,0.00,0,0.00,0,0.00,0,0.00\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--format", "csv"});
+        const Outcome outcome = Report(options);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, c.csv);
+    }
+}
+
+TEST_F(KxauditTest, ReportAsATableAndAsJson) {
+    WriteTwoDaysOfTwoCounters();
+    const Outcome table = Report({"--by", "day"});
+    EXPECT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_EQ(table.out,
+              "day         payments  payments_sum  recharges  recharges_sum  refused  refused_sum"
+              "  failed  failed_sum  unknown  unknown_sum\n"
+              "2024-05-01         2         15.50          2         150.00        0         0.00"
+              "       0        0.00        0         0.00\n"
+              "2024-05-02         0          0.00          0           0.00        1       500.00"
+              "       1        7.00        1         1.25\n"
+              "total              2         15.50          2         150.00        1       500.00"
+              "       1        7.00        1         1.25\n");
+
+    const Outcome json = Report({"--by", "counter", "--format", "json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(
+        json.out,
+        "[\n"
+        "  {\"shop\": \"0042\", \"counter\": \"07\", \"payments\": 2, \"payments_sum_cents\": "
+        "1550, \"recharges\": 1, \"recharges_sum_cents\": 10000, \"refused\": 1, "
+        "\"refused_sum_cents\": 50000, \"failed\": 1, \"failed_sum_cents\": 700, \"unknown\": "
+        "1, \"unknown_sum_cents\": 125},\n"
+        "  {\"shop\": \"0042\", \"counter\": \"08\", \"payments\": 0, \"payments_sum_cents\": "
+        "0, \"recharges\": 1, \"recharges_sum_cents\": 5000, \"refused\": 0, "
+        "\"refused_sum_cents\": 0, \"failed\": 0, \"failed_sum_cents\": 0, \"unknown\": 0, "
+        "\"unknown_sum_cents\": 0},\n"
+        "  {\"shop\": \"total\", \"counter\": null, \"payments\": 2, \"payments_sum_cents\": "
+        "1550, \"recharges\": 2, \"recharges_sum_cents\": 15000, \"refused\": 1, "
+        "\"refused_sum_cents\": 50000, \"failed\": 1, \"failed_sum_cents\": 700, \"unknown\": "
+        "1, \"unknown_sum_cents\": 125}\n"
+        "]\n");
+}
+
+TEST_F(KxauditTest, CardsListsEachCardAndExitsOneForACardThatDoesNotAddUp) {
+    Read(counters_.At("a"), "1A2B3C4D", 10000);
+    Made(counters_.At("a"), "1A2B3C4D", 10000, 2000, kPay);
+    Read(counters_.At("a"), "99999999", 500);
+    const std::vector<std::string> justA{"cards", "--journal", counters_.Path("a")};
+    const Outcome clean = Run(justA);
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_NE(clean.out.find("2 cards, all add up.\n"), std::string::npos) << clean.out;
+
+    Read(counters_.At("b", "08", "KXNetInfoTerminal"), "1A2B3C4D", 15000);
+    std::vector<std::string> both = justA;
+    both.insert(both.end(), {"--journal", counters_.Path("b")});
+    const Outcome table = Run(both);
+    EXPECT_EQ(table.exitCode, 1) << table.err;
+    const std::string head = "J1  " + counters_.Path("a") + "  journal ";
+    EXPECT_EQ(table.out.rfind(head, 0), 0u) << table.out;
+    const std::string card =
+        "card 1A2B3C4D\n"
+        "time                        row   shop  counter  program            event          "
+        "balance\n"
+        "2024-05-01 10:00:00 +08:00  J1#1  0042  07       KXNetPayTerminal   read ccOk       "
+        "100.00\n"
+        "2024-05-01 10:00:01 +08:00  J1#2  0042  07       KXNetPayTerminal   payment 20.00   "
+        "100.00\n"
+        "2024-05-01 10:00:02 +08:00  J1#3  0042  07       KXNetPayTerminal   done             "
+        "80.00\n"
+        "2024-05-01 10:00:04 +08:00  J2#1  0042  08       KXNetInfoTerminal  read ccOk       "
+        "150.00\n"
+        "raised (J1#2, J1#3, J2#1): balance 150.00 at J2#1 is above the 80.00 expected from "
+        "J1#2, J1#3: raised by hand, or a copy of another card\n";
+    EXPECT_NE(table.out.find(card), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\n2 cards, 1 does not add up.\n"), std::string::npos);
+
+    both.insert(both.end(), {"--format", "csv"});
+    const Outcome csv = Run(both);
+    EXPECT_EQ(csv.exitCode, 1);
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+              "card,time,row,shop,counter,program,event,balance,finding");
+    EXPECT_NE(csv.out.find("\n1A2B3C4D,2024-05-01 10:00:04 +08:00,J2#1,0042,08,KXNetInfoTerminal,"
+                           "read ccOk,150.00,\"raised: balance 150.00 at J2#1 is above"),
+              std::string::npos)
+        << csv.out;
+
+    both.back() = "json";
+    const Outcome json = Run(both);
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(json.out.rfind("{\"journals\": [{\"name\": \"J1\", \"path\": ", 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("\"findings\": [{\"kind\": \"raised\", \"rows\": [\"J1#2\", \"J1#3\", "
+                            "\"J2#1\"], \"message\": \"balance 150.00 at J2#1"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"event\": \"done\", \"balance_cents\": 8000}"), std::string::npos);
+}
+
+TEST_F(KxauditTest, PendingListsWhatNoOutcomeOrReReadSettledWithWhatToDo) {
+    const fs::path a = counters_.File("a");
+    EXPECT_EQ(Run({"pending", "--journal", a.string()}).exitCode, 2) << "no journal yet";
+
+    CounterJournal& journal = counters_.At("a");
+    const int64_t lost = journal.BeginIntent("1A2B3C4D", 10000, 1250, kPay);
+    journal.RecordOutcome(lost, MoneyOutcome::Unknown);
+    const int64_t settled = journal.BeginIntent("99999999", 500, 100, kPay);
+    journal.RecordOutcome(settled, MoneyOutcome::Unknown);
+    journal.Confirm(settled, 400);
+    Read(counters_.At("b", "08"), "1A2B3C4D", 8750);
+
+    // A program that dies between committing its intent and calling the card.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        CounterJournal dying(a, {"0042", "07", "KXNetIncTerminal"});
+        dying.BeginIntent("55555555", 0, 5000, kRecharge);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const Outcome pending = Run(
+        {"pending", "--journal", a.string(), "--journal", counters_.Path("b"), "--format", "csv"});
+    EXPECT_EQ(pending.exitCode, 0) << pending.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = pending.out.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        lines.push_back(pending.out.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), 3u) << pending.out;
+    EXPECT_EQ(lines[0],
+              "row,time,shop,counter,program,card,action,amount,balance_read,outcome,to_do");
+    EXPECT_EQ(lines[1],
+              "J1#1,2024-05-01 10:00:00 +08:00,0042,07,KXNetPayTerminal,1A2B3C4D,payment,12.50,"
+              "100.00,unknown: the card's answer was lost,\"read card 1A2B3C4D on the terminal "
+              "of counter 07: 87.50 means the payment was made, 100.00 that it was not; seen "
+              "since at J2#1 with 87.50: it was made\"");
+    EXPECT_EQ(lines[2].substr(0, 5), "J1#6,");
+    EXPECT_NE(lines[2].find(",KXNetIncTerminal,55555555,recharge,50.00,0.00,none written: the "
+                            "program stopped,\"read card 55555555 on the terminal of counter 07: "
+                            "50.00 means the recharge was made, 0.00 that it was not"),
+              std::string::npos)
+        << lines[2];
+
+    journal.Confirm(lost, 8750);
+    CounterJournal(a, {"0042", "07", "KXNetIncTerminal"}).Confirm(6, 0);
+    const Outcome nothing = Run({"pending", "--journal", a.string()});
+    EXPECT_EQ(nothing.exitCode, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "Nothing pending.\n");
+}
+
+TEST_F(KxauditTest, VerifySaysWhetherEachJournalIsWholeOrWhereItBroke) {
+    for (const char* name : {"a", "b"}) {
+        Read(counters_.At(name), "1A2B3C4D", 100);
+        Made(counters_.At(name), "1A2B3C4D", 100, 10, kPay);
+    }
+    const std::vector<std::string> both{"verify", "--journal", counters_.Path("a"), "--journal",
+                                        counters_.Path("b")};
+    const Outcome whole = Run(both);
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.out, counters_.Path("a") + ": whole, 3 rows\n" + counters_.Path("b") +
+                             ": whole, 3 rows\n");
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(counters_.Path("b").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "DROP TRIGGER journal_rows_never_change; "
+                 "UPDATE journal_rows SET amount = 1 WHERE seq = 2",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const Outcome broken = Run(both);
+    EXPECT_EQ(broken.exitCode, 1) << broken.err;
+    EXPECT_EQ(broken.out, counters_.Path("a") + ": whole, 3 rows\n" + counters_.Path("b") +
+                              ": broken at row 2: row 2 does not match its hash: it, or the row "
+                              "before it with its hash, was changed after it was written\n");
+}
+
+TEST_F(KxauditTest, BadArgumentsAndUnreadableJournalsExitTwoWithOneLine) {
+    Read(counters_.At("a"), "1A2B3C4D", 100);
+    const std::string good = counters_.Path("a");
+    const std::string missing = Path("missing.db");
+    const std::string garbage = Path("garbage.db");
+    std::ofstream(garbage) << std::string(5000, 'x');
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;  // the start of the one line
+    };
+    const Case cases[] = {
+        {{"audit"}, "kxaudit: unknown command 'audit'; commands: report, cards, pending, verify"},
+        {{"report", "--by", "week"},
+         "kxaudit report: --by: 'week' is not one of day, counter, card; usage: kxaudit report"},
+        {{"report", "--format", "xml"}, "kxaudit report: --format: 'xml' is not one of table"},
+        {{"report", "--from", "2024-02-30"},
+         "kxaudit report: --from: '2024-02-30' is not a date (YYYY-MM-DD)"},
+        {{"report", "--from", "2024-05-02", "--to", "2024-05-01"},
+         "kxaudit report: --from 2024-05-02 is after --to 2024-05-01"},
+        {{"report", "--journal"}, "kxaudit report: --journal needs a value"},
+        {{"cards", "--format", "csv", "--format", "json"}, "kxaudit cards: --format given twice"},
+        {{"verify", "--format", "csv"}, "kxaudit verify: unknown option '--format'"},
+        {{"pending", "now"}, "kxaudit pending: unexpected argument 'now'"},
+        {{"verify", "--journal", missing},
+         "kxaudit verify: Unable to read the journal " + missing + ": there is no such file."},
+        {{"cards", "--journal", good, "--journal", garbage},
+         "kxaudit cards: Unable to read the journal " + garbage + ": it is not a journal"},
+        {{"verify", "--journal", folder_.string()},
+         "kxaudit verify: Unable to read the journal " + folder_.string() +
+             ": it is not a regular file."},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.exitCode, 2) << c.args[0];
+        EXPECT_EQ(outcome.err.rfind(c.err, 0), 0u) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+    }
+    const Outcome usage = Run({});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_NE(usage.err.find("kxaudit report [--journal FILE]..."), std::string::npos);
+}
+
+// A journal brought from another counter into a folder the reader can't write: read as it is on
+// disk, or refused when rows wait in a -wal file that can't be read there.
+TEST_F(KxauditTest, AJournalCopiedIntoAReadOnlyFolderIsReadOrRefusedNeverCut) {
+    const fs::path copies = folder_ / "copies";
+    for (const char* name : {"closed", "open"}) {
+        fs::create_directories(copies / name);
+    }
+    Read(counters_.At("a"), "1A2B3C4D", 100);
+    fs::copy_file(counters_.File("a"), copies / "open" / "a.db");  // the rows still in a.db-wal
+    fs::copy_file(counters_.Path("a") + "-wal", copies / "open" / "a.db-wal");
+    {
+        CounterJournal closed(copies / "closed" / "a.db", {"0042", "07", "KXNetPayTerminal"});
+        Read(closed, "1A2B3C4D", 100);
+    }
+    fs::permissions(folder_, fs::perms(0755));
+    for (const char* name : {"closed", "open"}) {
+        fs::permissions(copies / name, fs::perms(0555));
+    }
+    // Root could make the -shm file anyway; another user can't, as on a read-only share.
+    const std::string asUser = geteuid() == 0 ? "runuser -u nobody -- " : "";
+    const auto verify = [&](const char* name) {
+        const fs::path out = folder_ / "verify.out";
+        const std::string command = asUser + "'" + std::string(KX_KXAUDIT) +
+                                    "' verify --journal '" + (copies / name / "a.db").string() +
+                                    "' >'" + out.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        return std::make_pair(WEXITSTATUS(status), Contents(out));
+    };
+    const auto [closedExit, closedOut] = verify("closed");
+    EXPECT_EQ(closedExit, 0) << closedOut;
+    EXPECT_NE(closedOut.find("whole, 1 row"), std::string::npos) << closedOut;
+
+    const auto [openExit, openOut] = verify("open");
+    EXPECT_EQ(openExit, 2) << openOut;
+    EXPECT_NE(openOut.find("its latest rows are in its -wal file"), std::string::npos) << openOut;
+    for (const char* name : {"closed", "open"}) {
+        fs::permissions(copies / name, fs::perms(0755));
+    }
+}
+
+TEST_F(KxauditTest, WithoutJournalOptionsItReadsTheFileNamedBesideIt) {
+    const fs::path installation = folder_ / "installation";
+    fs::create_directories(installation / "DataBase");
+    fs::copy_file(KX_KXAUDIT, installation / "kxaudit");
+    const Outcome noJournal = RunAt(installation / "kxaudit", {"verify"});
+    EXPECT_EQ(noJournal.exitCode, 2);
+    EXPECT_EQ(noJournal.err, "kxaudit verify: Unable to read the journal " +
+                                 (installation / "DataBase" / "KXJournal.db").string() +
+                                 ": there is no such file.\n");
+
+    std::ofstream(installation / "DataBase" / "KXConF.ini")
+        << "[KXJournal]\r\nFile=Logs\\Shop.db\r\n";
+    fs::create_directories(installation / "Logs");
+    CounterJournal shop(installation / "Logs" / "Shop.db", {"0042", "07", "KXNetPayTerminal"});
+    Read(shop, "1A2B3C4D", 100);
+    const Outcome named = RunAt(installation / "kxaudit", {"verify"});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(named.out, (installation / "Logs" / "Shop.db").string() + ": whole, 1 row\n");
+}
+
+}  // namespace
+}  // namespace kx::test
