@@ -8,6 +8,7 @@ namespace {
 
 const MoneyWindowKind kIncWindow{
     ValueDirection::Credit,
+    "KXNetIncTerminal",
     "澜禾一卡通会员充值终端",
     "澜禾会员充值终端",
     "atInc",

@@ -176,6 +176,11 @@ void MoneyWindow::FormShow() {
     cbReaderType->setCurrentIndex(cbReaderType->findText(QString::fromStdString(controls.model)));
     receipts_ = ReceiptPrinter(LoadReceiptOptions(programFolder_, option),
                                ReceiptPrinter::PrintIFIn(programFolder_));
+    journal_ = TerminalJournal::ForProgram(programFolder_, kind_.programName);
+    if (const std::string problem = journal_.ProblemAtStart(); !problem.empty()) {
+        showMessage(QString::fromStdString(problem));
+        showResultBox(QString::fromStdString(problem), QMessageBox::Ok, QMessageBox::Warning);
+    }
 }
 
 bool MoneyWindow::FormCloseQuery() {
@@ -217,6 +222,7 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
     showMessage(kReadOkMessage);
     etCurPaySum->setText(QString::number(record.MemberPoints));
     suiCurStoreMoney->setValue(record.StoreMoney / 100.0);
+    showJournalProblem(journal_.RecordRead(check, record, false));
     return {true, check, record.StoreMoney};
 }
 
@@ -257,6 +263,17 @@ void MoneyWindow::MoneyActionExecute() {
         return;
     }
 
+    // The intent is on disk before the card is touched, or nothing happens.
+    std::optional<int64_t> intent;
+    try {
+        intent = journal_.BeginIntent(etMemberCode->text().toStdString(), read.balanceCents,
+                                      conversion.cents, kind_.direction);
+    } catch (const JournalError& error) {
+        moneyAction->setEnabled(false);
+        showMessage(QString::fromUtf8(error.what()));
+        showResultBox(QString::fromUtf8(error.what()), kFailureButtons, QMessageBox::NoIcon);
+        return;
+    }
     ValueChange change;
     {
         BusyCursor busy;
@@ -265,7 +282,7 @@ void MoneyWindow::MoneyActionExecute() {
                      : card_.Credit(portIndex(), model(), conversion.cents, FLastSerial);
     }
     moneyAction->setEnabled(false);
-    ReportValueChange(change, conversion.cents);
+    ReportValueChange(change, conversion.cents, intent);
 }
 
 std::optional<TMemberCardImage> MoneyWindow::ReReadCard() {
@@ -277,11 +294,13 @@ std::optional<TMemberCardImage> MoneyWindow::ReReadCard() {
     return image;
 }
 
-void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents) {
+void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents,
+                                    std::optional<int64_t> intent) {
     const std::optional<TMemberCardImage> reRead =
         NeedsReRead(change) ? ReReadCard() : std::nullopt;
     const SettledChange settled =
         SettleValueChange(kind_.direction, change, cents, FLastSerial, reRead);
+    const std::string journalProblem = journal_.RecordChange(intent, change, settled);
     if (settled.balance) {
         suiCurStoreMoney->setValue(*settled.balance / 100.0);
     }
@@ -298,7 +317,8 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents) {
             amountField->setValue(0);
             showResultBox(text, QMessageBox::Ok, QMessageBox::Question);
             // The card is changed whatever the printer does; a failure only shows on the line.
-            PrintReceipt(cents, settled.balance.value_or(0));
+            PrintReceipt(cents, settled.balance.value_or(0), intent);
+            showJournalProblem(journalProblem);
             return;
         }
         case CardSettlement::Failed:
@@ -321,15 +341,24 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents) {
     }
     showMessage(text);
     showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+    showJournalProblem(journalProblem);
 }
 
-void MoneyWindow::PrintReceipt(uint32_t cents, uint32_t balanceAfter) {
+void MoneyWindow::showJournalProblem(const std::string& problem) {
+    if (!problem.empty()) {
+        showMessage(QString::fromStdString(problem));
+    }
+}
+
+void MoneyWindow::PrintReceipt(uint32_t cents, uint32_t balanceAfter,
+                               std::optional<int64_t> intent) {
     ReceiptData receipt = receipts_.NewReceipt(
         kind_.direction == ValueDirection::Debit ? ReceiptKind::Payment : ReceiptKind::Recharge);
     receipt.memberCode = etMemberCode->text().toStdString();
     receipt.memberName = etMemberName->text().toStdString();
     receipt.amountCents = cents;
     receipt.balanceAfterCents = balanceAfter;
+    receipt.journalRowId = intent;
     BusyCursor busy;
     showReceiptOutcome(receipts_.Print(receipt));
 }

@@ -12,6 +12,7 @@ namespace {
 
 const MoneyWindowKind kPayWindow{
     ValueDirection::Debit,
+    "KXNetPayTerminal",
     "澜禾一卡通会员支付终端",
     "澜禾会员消费终端",
     "atDec",

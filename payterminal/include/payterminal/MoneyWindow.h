@@ -16,6 +16,7 @@
 #include "card/CardTransactions.h"
 #include "card/MemberCard.h"
 #include "card/ValueSettlement.h"
+#include "journal/TerminalJournal.h"
 #include "receipt/ReceiptPrinter.h"
 #include "settings/TerminalOptions.h"
 #include "widgets/ImageButton.h"
@@ -28,6 +29,7 @@ namespace kx {
 // What tells the two money windows apart.
 struct MoneyWindowKind {
     ValueDirection direction;
+    const char* programName;     // in the journal: "KXNetPayTerminal" / "KXNetIncTerminal"
     const char* caption;         // window caption (not drawn)
     const char* heading;         // Label6
     const char* actionName;      // "atDec" / "atInc"
@@ -91,11 +93,14 @@ class MoneyWindow : public PictureWindow {
     void MoneyActionExecute();
     ReadOutcome ReadAndShowCard();
     // Tells the clerk what the debit or credit did to the card, reading it again when in doubt.
-    void ReportValueChange(const ValueChange& change, uint32_t cents);
+    void ReportValueChange(const ValueChange& change, uint32_t cents,
+                           std::optional<int64_t> intent);
     std::optional<TMemberCardImage> ReReadCard();
-    void PrintReceipt(uint32_t cents, uint32_t balanceAfter);
+    void PrintReceipt(uint32_t cents, uint32_t balanceAfter, std::optional<int64_t> intent);
     void atReprintExecute();
     void showReceiptOutcome(const ReceiptOutcome& outcome);
+    // A journal that could not be written is told on the message line; empty: nothing to tell.
+    void showJournalProblem(const std::string& problem);
 
     void showMessage(const QString& text);
     void showResultBox(const QString& text, QMessageBox::StandardButtons buttons,
@@ -110,6 +115,7 @@ class MoneyWindow : public PictureWindow {
     MessageBoxes& boxes_;
     const std::filesystem::path programFolder_;
     ReceiptPrinter receipts_;
+    TerminalJournal journal_;
 };
 
 }  // namespace kx

@@ -1,0 +1,55 @@
+#pragma once
+// The journal as a terminal window uses it: switched on or off by the settings, every failure
+// turned into one line for the operator, and a debit or credit recorded from what the card
+// transaction and the read after it told.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "card/CardTransactions.h"
+#include "card/MemberCard.h"
+#include "card/ValueSettlement.h"
+#include "journal/CounterJournal.h"
+
+namespace kx {
+
+class TerminalJournal {
+  public:
+    // Switched off: every call does nothing and says nothing.
+    TerminalJournal() = default;
+    // [KXJournal] of the installation's settings: off without a settings file or with
+    // Enabled=0, else the File beside the program under ShopID and FrontID. Nothing is opened or
+    // created before the first record.
+    static TerminalJournal ForProgram(const std::filesystem::path& programFolder,
+                                      const std::string& programName);
+    explicit TerminalJournal(CounterJournal journal)
+        : journal_(std::make_unique<CounterJournal>(std::move(journal))) {}
+
+    bool enabled() const { return journal_ != nullptr; }
+
+    // The integrity check a program makes at start: what is wrong (UTF-8), or empty. While it is
+    // broken, every intent is refused.
+    std::string ProblemAtStart();
+
+    // A good read: its observation (onlyIfChanged: the auto-read's), and any unknown outcome of
+    // this card that the balance read now settles. Empty, or why the journal was not written.
+    std::string RecordRead(TCardCheck check, const TMemberRecord& record, bool onlyIfChanged);
+
+    // Committed before the card is touched. Nothing when the journal is off; throws JournalError
+    // when the intent cannot be written: the action is then refused.
+    std::optional<int64_t> BeginIntent(const std::string& serial, uint32_t balanceRead,
+                                       uint32_t cents, ValueDirection direction);
+
+    // What became of the intent. Empty, or why it could not be written (the card is already as
+    // the settlement says).
+    std::string RecordChange(std::optional<int64_t> intent, const ValueChange& change,
+                             const SettledChange& settled);
+
+  private:
+    std::unique_ptr<CounterJournal> journal_;
+};
+
+}  // namespace kx

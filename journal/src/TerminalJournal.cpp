@@ -1,0 +1,131 @@
+#include "journal/TerminalJournal.h"
+
+#include <stdexcept>
+
+#include "settings/JournalOptions.h"
+#include "settings/TerminalOptions.h"
+
+namespace kx {
+
+namespace {
+
+MoneyDirection DirectionOf(ValueDirection direction) {
+    return direction == ValueDirection::Debit ? MoneyDirection::Debit : MoneyDirection::Credit;
+}
+
+Refusal RefusalOf(ValueOutcome outcome) {
+    switch (outcome) {
+        case ValueOutcome::OtherCard:
+            return Refusal::AnotherCard;
+        case ValueOutcome::BalanceTooLow:
+            return Refusal::BalanceTooLow;
+        case ValueOutcome::BalanceTooHigh:
+            return Refusal::BalanceOverflow;
+        default:
+            return Refusal::None;
+    }
+}
+
+}  // namespace
+
+TerminalJournal TerminalJournal::ForProgram(const std::filesystem::path& programFolder,
+                                            const std::string& programName) {
+    // Without a settings file a terminal runs on its defaults and writes nothing (it never
+    // creates that file either); the journal starts with the installation's settings.
+    std::error_code error;
+    if (!std::filesystem::exists(SettingsFilePath(programFolder), error)) {
+        return {};
+    }
+    const JournalOptions options = LoadJournalOptions(programFolder);
+    if (!options.enabled) {
+        return {};
+    }
+    return TerminalJournal(
+        CounterJournal(options.file, {options.shop, options.counter, programName}));
+}
+
+std::string TerminalJournal::ProblemAtStart() {
+    if (!journal_) {
+        return {};
+    }
+    try {
+        const IntegrityReport report = journal_->VerifyIntegrity();
+        if (report.whole()) {
+            return {};
+        }
+        const std::u8string file = journal_->file().u8string();
+        return "The journal " + std::string(file.begin(), file.end()) +
+               " failed its integrity check (" + report.problem +
+               "); payments and recharges wait until kxaudit verify finds it whole.";
+    } catch (const JournalError& error) {
+        return error.what();
+    }
+}
+
+std::string TerminalJournal::RecordRead(TCardCheck check, const TMemberRecord& record,
+                                        bool onlyIfChanged) {
+    if (!journal_) {
+        return {};
+    }
+    try {
+        const CardObservation observation = ObservationOfRead(check, record);
+        if (onlyIfChanged) {
+            journal_->RecordObservationIfChanged(observation);
+        } else {
+            journal_->RecordObservation(observation);
+        }
+        if (observation.balance) {
+            for (const PendingIntent& pending : journal_->PendingIntents(record.MemberCode)) {
+                journal_->Confirm(pending.intent, *observation.balance);
+            }
+        }
+        return {};
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+std::optional<int64_t> TerminalJournal::BeginIntent(const std::string& serial,
+                                                    uint32_t balanceRead, uint32_t cents,
+                                                    ValueDirection direction) {
+    if (!journal_) {
+        return std::nullopt;
+    }
+    return journal_->BeginIntent(serial, balanceRead, cents, DirectionOf(direction));
+}
+
+std::string TerminalJournal::RecordChange(std::optional<int64_t> intent,
+                                          const ValueChange& change,
+                                          const SettledChange& settled) {
+    if (!journal_ || !intent) {
+        return {};
+    }
+    try {
+        switch (change.outcome) {
+            case ValueOutcome::Done:
+                journal_->RecordOutcome(*intent, MoneyOutcome::Done, settled.balance);
+                break;
+            case ValueOutcome::Failed:
+                journal_->RecordOutcome(*intent, MoneyOutcome::Failed);
+                break;
+            case ValueOutcome::OtherCard:
+            case ValueOutcome::BalanceTooLow:
+            case ValueOutcome::BalanceTooHigh:
+                journal_->RecordOutcome(*intent, MoneyOutcome::Refused, std::nullopt,
+                                        RefusalOf(change.outcome));
+                break;
+            case ValueOutcome::NotAcknowledged:
+                // Sent, answer lost: unknown until a read of the card settles it, perhaps now.
+                journal_->RecordOutcome(*intent, MoneyOutcome::Unknown);
+                if (settled.settlement != CardSettlement::Unknown && settled.balance) {
+                    journal_->Confirm(*intent, *settled.balance);
+                }
+                break;
+        }
+        return {};
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+}  // namespace kx
