@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross build and its Wine tests need, when it is missing:
-# the mingw-w64 cross compilers (posix threads), dlltool, GoogleTest sources, and Wine
-# (64-bit and, through the i386 architecture, 32-bit).
+# the mingw-w64 cross compilers (posix threads), dlltool, GoogleTest sources, Wine
+# (64-bit and, through the i386 architecture, 32-bit), and what makes SQLite's sources for the
+# journal (scripts/sqlite-windows.sh: Tcl, patch, make, libsqlite3-dev for the version).
 # Usage: scripts/setup-windows.sh
 set -euo pipefail
 
@@ -10,6 +11,7 @@ packages=(
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
     googletest
     wine64 wine wine32:i386
+    tcl patch make libsqlite3-dev
 )
 
 installed() {
@@ -20,7 +22,9 @@ missing=()
 for p in "${packages[@]}"; do
     installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    exec bash "$(dirname "$0")/sqlite-windows.sh"
+fi
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -32,3 +36,4 @@ fi
 echo "setup-windows: installing ${missing[*]}"
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+bash "$(dirname "$0")/sqlite-windows.sh"

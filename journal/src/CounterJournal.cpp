@@ -151,6 +151,9 @@ auto CounterJournal::Write(Work&& work) {
     } catch (const sqlite::Error& error) {
         store_.reset();
         throw journal::Failure(Access::Write, file_, error);
+    } catch (const std::runtime_error& error) {  // no SHA-256 or random bytes from the system
+        store_.reset();
+        throw journal::Failure(Access::Write, file_, Reason::Failed, error.what());
     } catch (...) {
         store_.reset();
         throw;

@@ -1,9 +1,8 @@
 #include "journal/JournalRow.h"
 
-#include <openssl/evp.h>
-
-#include <stdexcept>
 #include <string_view>
+
+#include "Crypto.h"
 
 namespace kx {
 namespace {
@@ -43,20 +42,6 @@ class CanonicalWriter {
     std::string bytes_;
 };
 
-RowHash Sha256(std::string_view first, std::string_view second) {
-    RowHash digest{};
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    const bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1 &&
-                    EVP_DigestUpdate(context, first.data(), first.size()) == 1 &&
-                    EVP_DigestUpdate(context, second.data(), second.size()) == 1 &&
-                    EVP_DigestFinal_ex(context, digest.data(), nullptr) == 1;
-    EVP_MD_CTX_free(context);
-    if (!ok) {
-        throw std::runtime_error("SHA-256 is not available from libcrypto");
-    }
-    return digest;
-}
-
 std::string_view AsText(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -88,11 +73,11 @@ std::string CanonicalRowBytes(const JournalId& journal, const JournalRow& row) {
 }
 
 RowHash ChainStart(const JournalId& journal) {
-    return Sha256(kChainStartLabel, AsText(journal));
+    return journal::Sha256(kChainStartLabel, AsText(journal));
 }
 
 RowHash ChainHash(const RowHash& previous, const JournalId& journal, const JournalRow& row) {
-    return Sha256(AsText(previous), CanonicalRowBytes(journal, row));
+    return journal::Sha256(AsText(previous), CanonicalRowBytes(journal, row));
 }
 
 std::string HexText(std::span<const uint8_t> bytes) {

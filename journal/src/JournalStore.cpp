@@ -1,8 +1,8 @@
 #include "JournalStore.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
+
+#include "Crypto.h"
 
 namespace kx::journal {
 namespace {
@@ -148,9 +148,7 @@ sqlite::Error NotAJournal() {
 
 void CreateJournalTables(sqlite::Connection& db) {
     JournalId id{};
-    if (RAND_bytes(id.data(), static_cast<int>(id.size())) != 1) {
-        throw sqlite::Error(SQLITE_ERROR, "no random bytes for the journal id from libcrypto");
-    }
+    RandomBytes(id);
     db.Execute(kCreateTables);
     const RowHash start = ChainStart(id);
     sqlite::Statement meta(db,

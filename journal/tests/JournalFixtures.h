@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "Sqlite.h"
@@ -26,6 +27,16 @@ inline JournalIdentity PayCounter() {
 
 inline CardObservation GoodRead(const std::string& serial, uint32_t balance, uint32_t points = 0) {
     return {serial, TCardCheck::ccOk, balance, points};
+}
+
+// The error BeginIntent throws, or nothing when it wrote its row.
+inline std::optional<JournalError> IntentFailure(CounterJournal& journal) {
+    try {
+        journal.BeginIntent("1A2B3C4D", 1000, 100, MoneyDirection::Debit);
+    } catch (const JournalError& error) {
+        return error;
+    }
+    return std::nullopt;
 }
 
 // Runs SQL on the journal as any SQLite client could, triggers dropped first.

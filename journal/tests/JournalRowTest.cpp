@@ -1,7 +1,5 @@
 #include "journal/JournalRow.h"
 
-#include <openssl/sha.h>
-
 #include <gtest/gtest.h>
 
 namespace kx {
@@ -17,12 +15,6 @@ JournalId SomeJournal() {
 
 std::string Hex(const std::string& bytes) {
     return HexText({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-    uint8_t digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), digest);
-    return HexText(digest);
 }
 
 // The documented layout, byte by byte, for an intent and an outcome: what another program
@@ -91,6 +83,8 @@ TEST(CanonicalRowBytes, FollowTheDocumentedLayout) {
               "00");  // intent, refused, balance too low
 }
 
+// Known answers, computed apart with Python's hashlib from the documented layout:
+// sha256(b"KXJournal chain start" + id) and sha256(start + canonical bytes of the row).
 TEST(ChainHash, IsSha256OfThePreviousHashAndTheRowsBytes) {
     const JournalId journal = SomeJournal();
     JournalRow row;
@@ -99,13 +93,9 @@ TEST(ChainHash, IsSha256OfThePreviousHashAndTheRowsBytes) {
     row.check = "ccOk";
 
     const RowHash start = ChainStart(journal);
-    const std::string startInput =
-        "KXJournal chain start" + std::string(journal.begin(), journal.end());
-    EXPECT_EQ(HexText(start), Sha256Hex(startInput));
-
+    EXPECT_EQ(HexText(start), "c8b0689421f6d191db5352a163089c4baa2aac5dc60dc00ca9932ae083419779");
     const RowHash first = ChainHash(start, journal, row);
-    EXPECT_EQ(HexText(first),
-              Sha256Hex(std::string(start.begin(), start.end()) + CanonicalRowBytes(journal, row)));
+    EXPECT_EQ(HexText(first), "38c6821fb1a5d38f7336b184e8199e6cbb011dc5427a800637ae3058abc2d82b");
 
     JournalId other = journal;
     other[0] ^= 1;

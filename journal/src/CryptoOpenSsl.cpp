@@ -1,0 +1,30 @@
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+
+#include "Crypto.h"
+
+namespace kx::journal {
+
+std::array<uint8_t, 32> Sha256(std::string_view first, std::string_view second) {
+    std::array<uint8_t, 32> digest{};
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1 &&
+                    EVP_DigestUpdate(context, first.data(), first.size()) == 1 &&
+                    EVP_DigestUpdate(context, second.data(), second.size()) == 1 &&
+                    EVP_DigestFinal_ex(context, digest.data(), nullptr) == 1;
+    EVP_MD_CTX_free(context);
+    if (!ok) {
+        throw std::runtime_error("SHA-256 is not available from libcrypto");
+    }
+    return digest;
+}
+
+void RandomBytes(std::span<uint8_t> bytes) {
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        throw std::runtime_error("no random bytes from libcrypto");
+    }
+}
+
+}  // namespace kx::journal
