@@ -85,17 +85,15 @@ std::string TerminalJournal::RecordRead(TCardCheck check, const TMemberRecord& r
     }
 }
 
-std::optional<int64_t> TerminalJournal::BeginIntent(const std::string& serial,
-                                                    uint32_t balanceRead, uint32_t cents,
-                                                    ValueDirection direction) {
+std::optional<int64_t> TerminalJournal::BeginIntent(const std::string& serial, uint32_t balanceRead,
+                                                    uint32_t cents, ValueDirection direction) {
     if (!journal_) {
         return std::nullopt;
     }
     return journal_->BeginIntent(serial, balanceRead, cents, DirectionOf(direction));
 }
 
-std::string TerminalJournal::RecordChange(std::optional<int64_t> intent,
-                                          const ValueChange& change,
+std::string TerminalJournal::RecordChange(std::optional<int64_t> intent, const ValueChange& change,
                                           const SettledChange& settled) {
     if (!journal_ || !intent) {
         return {};

@@ -14,6 +14,7 @@
 #include "captureprinter/PrinterStreamDecoder.h"
 #include "card/CardDump.h"
 #include "card/SdkBinding.h"
+#include "journal/JournalFile.h"
 
 namespace kx::test {
 namespace {
@@ -70,6 +71,9 @@ class SimReaderEndToEndTest : public QObject {
     void swapsAndLostAnswersAreToldAsTheCardsHoldThem();
     void receiptsArePrintedForSuccessesOnlyAndAgainOnF8_data();
     void receiptsArePrintedForSuccessesOnlyAndAgainOnF8();
+    void journalHoldsEachReadIntentAndOutcome_data();
+    void journalHoldsEachReadIntentAndOutcome();
+    void journalThatCannotBeWrittenRefusesBeforeTheCard();
 
   private:
     QString dumpPath() const { return installation_.filePath("card.mfd"); }
@@ -105,7 +109,10 @@ void SimReaderEndToEndTest::init() {
     QFile::remove(faultsFile());
     QFile::remove(dumpPath());
     QFile::remove(secondDumpPath());
-    QFile::remove(installation_.filePath("DataBase/KXConF.ini"));
+    for (const char* file : {"DataBase/KXConF.ini", "DataBase/KXJournal.db",
+                             "DataBase/KXJournal.db-wal", "DataBase/KXJournal.db-shm"}) {
+        QFile::remove(installation_.filePath(file));
+    }
     kxcard({"issue", dumpPath(), "--name", "李四", "--balance", "250.00", "--points", "12",
             "--serial", "0A0B0C0D"});
     kxcard({"place", dumpPath(), "--dist", installation_.path()});
@@ -397,6 +404,103 @@ void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8() {
     QVERIFY(received.has_value());
     const QString again = QString::fromStdString(DescribePrinterBytes(received->front()));
     QVERIFY2(again.contains(word) && again.contains("重打"), qPrintable(again));
+}
+
+// What one row of the journal says, in short: kind, then outcome or refusal where there is one.
+QString RowSummary(const JournalRow& row) {
+    switch (row.kind) {
+        case RowKind::Observation:
+            return "observation " + QString::number(row.balance.value_or(0));
+        case RowKind::Intent:
+            return "intent " + QString::number(row.amount);
+        case RowKind::Outcome:
+            return "outcome " + QString::number(static_cast<int>(*row.outcome)) + "/" +
+                   QString::number(static_cast<int>(row.refusal));
+        case RowKind::Confirmation:
+            return "confirmation " + QString::number(static_cast<int>(*row.settlement));
+    }
+    return {};
+}
+
+void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome_data() {
+    QTest::addColumn<Terminal>("terminal");
+    QTest::addColumn<QByteArray>("readFault");
+    QTest::addColumn<QByteArray>("writeFault");
+    QTest::addColumn<QStringList>("rows");  // after the F10 read's observation
+    const QByteArray placeLow = "place " + secondDumpPath().toUtf8() + " after dc_exit\n";
+    for (const Terminal terminal : kTerminals) {
+        const bool pay = terminal == Terminal::Pay;
+        const QByteArray value = pay ? "dc_decrement" : "dc_increment";
+        const QString after = pay ? "20000" : "30000";
+        NewRow(terminal, "done") << QByteArray() << QByteArray()
+                                 << QStringList{"observation 25000", "intent 5000", "outcome 1/0"};
+        NewRow(terminal, "failed")
+            << QByteArray() << "fail " + value + " 8\n"
+            << QStringList{"observation 25000", "intent 5000", "outcome 4/0", "confirmation 2"};
+        NewRow(terminal, "answer lost, confirmed by the read after it")
+            << QByteArray() << "lose " + value + " 1\n"
+            << QStringList{"observation 25000", "intent 5000", "outcome 4/0", "confirmation 1"};
+        NewRow(terminal, "answer lost, card gone")
+            << QByteArray() << "lose " + value + " 1\nleave " + value + "\n"
+            << QStringList{"observation 25000", "intent 5000", "outcome 4/0"};
+        NewRow(terminal, "not sent")
+            << QByteArray() << QByteArray("fail dc_card 1\n")
+            << QStringList{"observation 25000", "intent 5000", "outcome 3/0"};
+    }
+    NewRow(Terminal::Pay, "refused in the session")
+        << placeLow << QByteArray()
+        << QStringList{"observation 25000", "intent 5000", "outcome 2/2"};
+}
+
+// Driven through the payment and recharge windows on the simulated reader: the rows the journal
+// holds after one action, each committed in order.
+void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome() {
+    QFETCH(Terminal, terminal);
+    QFETCH(QByteArray, readFault);
+    QFETCH(QByteArray, writeFault);
+    QFETCH(QStringList, rows);
+    kxcard({"issue", secondDumpPath(), "--balance", "10.00", "--serial", "0A0B0C0D"});
+    WriteSettingsFile(installation_.path(), "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n");
+    const QString journalFile = installation_.filePath("DataBase/KXJournal.db");
+    FaultingCardLayer cardLayer(faultsFile());
+    cardLayer.readFault = readFault;
+    cardLayer.writeFault = writeFault;
+    ShownWindow w(terminal, cardLayer, installation_.path());
+    ReadThenPayFifty(w);
+
+    QStringList held;
+    for (const JournalRow& row : JournalFile(journalFile.toStdString()).Rows()) {
+        held << RowSummary(row);
+    }
+    QCOMPARE(held.value(1), "observation 25000");  // the action's own read
+    held.removeAt(1);
+    QCOMPARE(held, rows);
+}
+
+void SimReaderEndToEndTest::journalThatCannotBeWrittenRefusesBeforeTheCard() {
+    WriteSettingsFile(installation_.path(),
+                      "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
+                      "[KXJournal]\r\nFile=NoSuchFolder\\KXJournal.db\r\n");
+    FaultingCardLayer cardLayer(faultsFile());
+    ShownWindow w(Terminal::Pay, cardLayer, installation_.path());
+    w.key(Qt::Key_F10);  // the read goes on; the line says the journal was not written
+    QVERIFY2(w.message()->text().contains("KXJournal.db"), qPrintable(w.message()->text()));
+    QCOMPARE(w.find<QLineEdit>("etMemberName")->text(), "李四");
+    QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);
+    w.key(Qt::Key_F5);
+    QCOMPARE(balanceOnCard(), kOpeningCents);
+    QVERIFY2(w.message()->text().contains("KXJournal.db"), qPrintable(w.message()->text()));
+    QVERIFY(!w.boxes.shown.empty());
+    QVERIFY(w.boxes.shown.back().request.text.contains("NoSuchFolder"));
+
+    // Switched off, the journal writes nothing and the payment goes through as before.
+    WriteSettingsFile(installation_.path(),
+                      "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
+                      "[KXJournal]\r\nEnabled=0\r\n");
+    ShownWindow off(Terminal::Pay, cardLayer, installation_.path());
+    ReadThenPayFifty(off);
+    QCOMPARE(balanceOnCard(), kOpeningCents - 5000);
+    QVERIFY(!QFile::exists(installation_.filePath("DataBase/KXJournal.db")));
 }
 
 }  // namespace
