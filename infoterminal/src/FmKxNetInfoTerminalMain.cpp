@@ -1,6 +1,7 @@
 #include "FmKxNetInfoTerminalMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QShortcut>
 #include <QShowEvent>
@@ -182,6 +183,13 @@ void TKxNetInfoTerminalMainForm::FormShow() {
     cbReaderType->setCurrentIndex(cbReaderType->findText(QString::fromStdString(values.model)));
     spAutoReadTime->setValue(values.autoReadSeconds);
     chAutoReaderCard->setChecked(values.autoRead);
+    journal_ = TerminalJournal::ForProgram(programFolder_, "KXNetInfoTerminal");
+    if (const std::string problem = journal_.ProblemAtStart(); !problem.empty()) {
+        lbMessageInfo->setText(QString::fromStdString(problem));
+        lbMessageInfo->adjustSize();
+        boxes_.show(this, {QApplication::applicationDisplayName(), QString::fromStdString(problem),
+                           QMessageBox::Ok, QMessageBox::Warning});
+    }
 }
 
 bool TKxNetInfoTerminalMainForm::FormCloseQuery() {
@@ -210,6 +218,16 @@ void TKxNetInfoTerminalMainForm::ReadAndShowCard() {
     }
     const CardReadDisplay display = DisplayOfCardRead(result, image, FExpectedScheme, LocalToday());
     ShowCardRead(display);
+    if (result == 0) {
+        TMemberRecord record;
+        const TCardCheck check = DecodeMemberCard(image, FExpectedScheme, record);
+        // The read stands; only the line tells that the journal was not written.
+        if (const std::string problem = journal_.RecordRead(check, record, autoReading_);
+            !problem.empty()) {
+            lbMessageInfo->setText(QString::fromStdString(problem));
+            lbMessageInfo->adjustSize();
+        }
+    }
     if (display.invalidBirthdayError) {
         throw DateError(*display.invalidBirthdayError);
     }
@@ -278,7 +296,9 @@ void TKxNetInfoTerminalMainForm::atConnectionExecute() {
 }
 
 void TKxNetInfoTerminalMainForm::AutoReadTimeTimer() {
+    autoReading_ = true;
     ReadWithTimerPaused();
+    autoReading_ = false;
 }
 
 void TKxNetInfoTerminalMainForm::atCloseExecute() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "card/CardTransactions.h"
+#include "journal/TerminalJournal.h"
 #include "settings/TerminalOptions.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/PictureWindow.h"
@@ -73,6 +74,9 @@ class TKxNetInfoTerminalMainForm : public PictureWindow {
     CardAccess& card_;
     MessageBoxes& boxes_;
     const std::filesystem::path programFolder_;
+    TerminalJournal journal_;
+    // The read at hand was started by the timer: a card lying on the reader is journaled once.
+    bool autoReading_ = false;
 
     uint32_t FLastSerial = 0;
     uint8_t FExpectedScheme = 0;
