@@ -20,8 +20,22 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 
+# Qt for Windows, made by scripts/build-qt-windows.sh: found like any library of the target, with
+# moc, rcc and uic from the build machine's Qt of the same version.
+get_filename_component(KX_QT_WINDOWS_DIR "$ENV{HOME}/.cache/kx-qt-windows/${KX_MINGW_TRIPLE}"
+    REALPATH)
+if(NOT KX_BUILDING_QT AND EXISTS ${KX_QT_WINDOWS_DIR}/lib/cmake/Qt6/Qt6Config.cmake)
+    list(PREPEND CMAKE_PREFIX_PATH ${KX_QT_WINDOWS_DIR}/lib/cmake)
+    list(PREPEND CMAKE_FIND_ROOT_PATH ${KX_QT_WINDOWS_DIR})
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)
+endif()
+
 # No mingw build of GoogleTest in Debian: build it from the googletest source package.
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/googletest CACHE PATH "GoogleTest built from source")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${KX_WINDOWS_BITS} ${CMAKE_BINARY_DIR}/wine)
+# Tests run under Wine; building Qt with this toolchain (scripts/build-qt-windows.sh) runs nothing.
+if(NOT KX_BUILDING_QT)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${KX_WINDOWS_BITS} ${CMAKE_BINARY_DIR}/wine)
+endif()

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Builds Qt for Windows (static, release; Core, Gui, Widgets, Test, the windows and offscreen
+# platform plugins) from Debian's source package of the Qt the Linux build uses, with the project's
+# mingw-w64 toolchain, and installs it into a cache folder outside the build tree that later runs
+# re-use:
+#   ~/.cache/kx-qt-windows/<Qt version>-<triplet>-<hash of the options>/
+# with ~/.cache/kx-qt-windows/<triplet> pointing at the one the project builds with. The machine's
+# apt sources are left as they are: the deb-src lines and their package lists live in a temporary
+# folder. Qt's moc, rcc and uic come from the host Qt of the same version (qt6-base-dev-tools).
+# Takes 20 to 35 minutes a triplet on two cores; about 100 MB installed, 1.6 GB while building.
+# Usage: scripts/build-qt-windows.sh i686-w64-mingw32|x86_64-w64-mingw32 [...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+project=$PWD
+cache=$HOME/.cache/kx-qt-windows
+
+packages=(qt6-base-dev qt6-base-dev-tools cmake ninja-build perl patch xz-utils
+          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64)
+missing=()
+for p in "${packages[@]}"; do
+    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "build-qt-windows: installing ${missing[*]}"
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+# Only what the terminals and their tests use; the tarball lacks the bundled wintab (tablet events)
+# and iaccessible2, and network, sql and the rest are not needed.
+options=(-xplatform win32-g++ -static -static-runtime -release -optimize-size
+         -no-feature-debug_and_release -nomake tests -nomake examples
+         -no-opengl -no-dbus -no-feature-vulkan -no-feature-network -no-feature-sql
+         -no-feature-printsupport -no-feature-concurrent -no-feature-xml
+         -no-feature-tabletevent -no-feature-direct2d
+         -qt-zlib -qt-pcre -qt-freetype -qt-harfbuzz -qt-libpng -no-libjpeg -no-feature-gif)
+
+# With direct2d off, Qt 6.4's windows plugin still refers to the DirectWrite font database and
+# fails to link: guard its two uses by direct2d too.
+guard_directwrite() {
+    sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+        "$1/src/plugins/platforms/windows/qwindowsintegration.cpp"
+    [ "$(grep -c 'QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)' \
+        "$1/src/plugins/platforms/windows/qwindowsintegration.cpp")" -eq 2 ]
+}
+
+fetch_source() {  # fetch_source FOLDER: Qt's source with Debian's patches applied in FOLDER/qtbase
+    local work=$1
+    mkdir -p "$work/lists/partial" "$work/src"
+    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    cat >"$work/sources.list" <<EOF
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
+EOF
+    # The cache is in a home folder apt's own download user may not enter.
+    local apt=(apt-get -q -o Dir::Etc::sourcelist="$work/sources.list"
+               -o Dir::Etc::sourceparts=/dev/null -o Dir::State::Lists="$work/lists"
+               -o APT::Sandbox::User="$(id -un)")
+    "${apt[@]}" update >/dev/null
+    (cd "$work/src" && "${apt[@]}" source --download-only "qt6-base=$version" >/dev/null 2>&1)
+    tar -xf "$work"/src/qt6-base_*.orig.tar.xz -C "$work/src"
+    tar -xf "$work"/src/qt6-base_*.debian.tar.xz -C "$work/src"
+    mv "$work"/src/qtbase-everywhere-src-* "$work/qtbase"
+    grep -v '^#' "$work/src/debian/patches/series" | while read -r p; do
+        [ -n "$p" ] && patch -d "$work/qtbase" -p1 -s <"$work/src/debian/patches/$p"
+    done
+    rm -rf "$work/src"
+    guard_directwrite "$work/qtbase"
+}
+
+# Qt's licence texts, those of the third-party parts built into it, and the source guard, for
+# the counter folders (scripts/counter-folder.sh).
+keep_licences() {
+    local source=$1 licences=$2
+    mkdir -p "$licences/3rdparty"
+    cp "$source"/LICENSES/*.txt "$licences/"
+    (cd "$source/src/3rdparty" &&
+        find . \( -iname 'LICENSE*' -o -iname 'COPYING*' -o -name qt_attribution.json \) -type f \
+            -exec cp --parents {} "$licences/3rdparty/" \;)
+    declare -f guard_directwrite >"$licences/source-changes.sh"
+    echo "qt6-base $version (Debian's source package, its patches applied)" >"$licences/SOURCE"
+}
+
+build_one() {
+    local triplet=$1
+    local toolchain
+    case "$triplet" in
+    i686-w64-mingw32) toolchain=$project/cmake/toolchains/i686-w64-mingw32.cmake ;;
+    x86_64-w64-mingw32) toolchain=$project/cmake/toolchains/x86_64-w64-mingw32.cmake ;;
+    *) echo "build-qt-windows: unknown triplet '$triplet'" >&2; exit 2 ;;
+    esac
+    local key
+    key=$( (printf '%s\n' "${options[@]}"; declare -f guard_directwrite; "$triplet-g++-posix" --version) |
+          sha256sum | cut -c1-12)
+    local prefix=$cache/$version-$triplet-$key
+    mkdir -p "$cache"
+    exec 9>"$cache/$triplet.lock"
+    flock 9
+    if [ ! -f "$prefix/.complete" ]; then
+        echo "build-qt-windows: building Qt $version for $triplet into $prefix"
+        local work
+        work=$(mktemp -d "$cache/build-$triplet.XXXXXX")
+        fetch_source "$work"
+        rm -rf "$prefix"
+        mkdir -p "$work/build"
+        (cd "$work/build" && "$work/qtbase/configure" -prefix "$prefix" "${options[@]}" \
+            -qt-host-path /usr -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DKX_BUILDING_QT=ON \
+            -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >"$work/configure.log" 2>&1) ||
+            { tail -40 "$work/configure.log"; exit 1; }
+        cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 ||
+            { grep -B2 -A20 'FAILED' "$work/build.log" | head -80; exit 1; }
+        cmake --install "$work/build" >/dev/null
+        keep_licences "$work/qtbase" "$prefix/licenses"
+        rm -rf "$work"
+        touch "$prefix/.complete"
+    fi
+    ln -sfn "$prefix" "$cache/$triplet"
+    flock -u 9
+}
+
+[ $# -gt 0 ] || { echo "usage: $0 i686-w64-mingw32|x86_64-w64-mingw32 [...]" >&2; exit 2; }
+for triplet in "$@"; do
+    build_one "$triplet"
+done
