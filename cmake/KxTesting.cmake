@@ -1,12 +1,30 @@
 find_package(GTest REQUIRED)
 
 # Under Wine a test may be unable to run at all (32-bit code on a machine that cannot execute it):
-# wine-run.sh then exits 77 with the reason, and ctest reports the test as skipped.
+# wine-run.sh then exits 77 with the reason, and ctest reports the test as skipped. A test that
+# runs takes several times longer there (and longer again when it starts programs of its own).
 function(kx_skippable_under_wine)
     if(CMAKE_CROSSCOMPILING_EMULATOR)
         set_tests_properties(${ARGN} PROPERTIES SKIP_RETURN_CODE 77)
+        foreach(test ${ARGN})
+            get_test_property(${test} TIMEOUT timeout)
+            if(timeout)
+                math(EXPR timeout "${timeout} * 4")
+                set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+            endif()
+        endforeach()
     endif()
 endfunction()
+
+# The environment of a test on Qt's offscreen platform. Wine hands QT_* variables to a Windows
+# program only under a WINE prefix; offscreen on Windows draws text only from the fonts of the
+# folder QT_QPA_FONTDIR names (here the build machine's Song face).
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(KX_OFFSCREEN_ENVIRONMENT
+        "WINEQT_QPA_PLATFORM=offscreen;WINEQT_QPA_FONTDIR=Z:\\usr\\share\\fonts\\truetype\\arphic")
+else()
+    set(KX_OFFSCREEN_ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()
 
 # One test executable per module, registered as one ctest test of the same name.
 #   kx_add_gtest(name SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [ENVIRONMENT VAR=value ...])
@@ -29,12 +47,13 @@ function(kx_add_qtest name)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    kx_with_offscreen_platform(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+        ENVIRONMENT "${KX_OFFSCREEN_ENVIRONMENT};${ARG_ENVIRONMENT}")
     kx_skippable_under_wine(${name})
 endfunction()
 

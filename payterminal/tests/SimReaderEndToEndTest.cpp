@@ -10,8 +10,10 @@
 #include <iterator>
 
 #include "MoneyTesting.h"
+#ifndef _WIN32  // the capture printer serves POSIX sockets
 #include "captureprinter/BackgroundCapture.h"
 #include "captureprinter/PrinterStreamDecoder.h"
+#endif
 #include "card/CardDump.h"
 #include "card/SdkBinding.h"
 #include "journal/JournalFile.h"
@@ -357,6 +359,9 @@ void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8_data(
 // With PrintReceipt=1 and the front printer a capture printer: one receipt per success, none
 // for a failure, and a printer that is away costs the receipt, never the money.
 void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8() {
+#ifdef _WIN32
+    QSKIP("the capture printer serves POSIX sockets only");
+#else
     QFETCH(Terminal, terminal);
     std::optional<BackgroundCapture> printer(std::in_place);
     const auto writeSettings = [&](uint16_t port) {
@@ -404,6 +409,7 @@ void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8() {
     QVERIFY(received.has_value());
     const QString again = QString::fromStdString(DescribePrinterBytes(received->front()));
     QVERIFY2(again.contains(word) && again.contains("重打"), qPrintable(again));
+#endif
 }
 
 // What one row of the journal says, in short: kind, then outcome or refusal where there is one.

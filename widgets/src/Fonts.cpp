@@ -13,8 +13,13 @@ const QString kSongFamily = QStringLiteral("宋体");
 
 // The faces "宋体" resolves to, in order of preference.
 QStringList& SongFaces() {
+#ifdef _WIN32
+    // Every Chinese Windows has SimSun itself.
+    static QStringList faces{QStringLiteral("SimSun"), QStringLiteral("NSimSun")};
+#else
     static QStringList faces{QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
                              QStringLiteral("SimSun"), QStringLiteral("NSimSun")};
+#endif
     return faces;
 }
 
@@ -48,7 +53,12 @@ bool UseSongSubsetIn(const std::filesystem::path& folder) {
         return false;
     }
     if (!SongFaces().contains(families.first())) {
+#ifdef _WIN32
+        // Only where SimSun is missing (Wine, a Windows of another language).
+        SongFaces().append(families.first());
+#else
         SongFaces().prepend(families.first());
+#endif
     }
     SubstituteSongFaces();
     return true;

@@ -1,6 +1,7 @@
 #include "widgets/ProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 namespace kx {
@@ -8,7 +9,7 @@ namespace kx {
 std::filesystem::path ProgramFolder() {
 #ifdef _WIN32
     // Wide characters: a folder name outside the ANSI code page must survive too.
-    return QCoreApplication::applicationDirPath().toStdWString();
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdWString();
 #else
     return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 #endif

@@ -85,6 +85,12 @@ fs::path SystemFolder() {
     return fs::path(std::wstring(folder, length));
 }
 
+// An API set (what Qt imports some of Windows' calls through): a name that Windows' loader
+// itself resolves to a system DLL, since Windows 8.
+bool IsApiSet(const std::string& dll) {
+    return dll.starts_with("api-ms-win-") || dll.starts_with("ext-ms-win-");
+}
+
 TEST(ExportTables, EveryProgramAndDllNeedsOnlySystemDlls) {
     // The compiler runtime is linked in: a libstdc++-6.dll or libwinpthread-1.dll import would
     // make the program fail to start on a machine without mingw.
@@ -98,7 +104,8 @@ TEST(ExportTables, EveryProgramAndDllNeedsOnlySystemDlls) {
         ++checked;
         const auto own = OwnDllsImportedBy(entry.path());
         for (const auto& imports : ReadPeImage(entry.path()).imports) {
-            EXPECT_TRUE(own.contains(imports.dll) || fs::exists(system / imports.dll))
+            EXPECT_TRUE(own.contains(imports.dll) || fs::exists(system / imports.dll) ||
+                        IsApiSet(imports.dll))
                 << entry.path().string() << " needs " << imports.dll;
         }
     }

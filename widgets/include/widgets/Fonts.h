@@ -17,7 +17,8 @@ inline constexpr const char* kSongSubsetName = "uming-subset.ttf";
 // installed Song-style faces.
 QFont SongFont(int pixelSize = kDefaultFontPixels);
 
-// Loads folder/"uming-subset.ttf" and puts it before the full faces for "宋体"; a character it
+// Loads folder/"uming-subset.ttf" and puts it before the full faces for "宋体" (on Windows after
+// SimSun, which it only stands in for where SimSun is missing); a character it
 // lacks (a member's name) still comes from the full face. Call it before any text is drawn.
 // False, with the full faces kept alone, when the file is missing or unreadable.
 bool UseSongSubsetIn(const std::filesystem::path& folder);
