@@ -12,6 +12,7 @@
 #include "AuditArguments.h"
 #include "CommandTable.h"
 #include "Commands.h"
+#include "Utf8Arguments.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr int kFailureExit = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = kx::tool::Utf8Arguments(argc, argv);
     if (args.empty()) {
         kx::tool::PrintUsage("kxaudit", kSubcommands);
         std::fputs(

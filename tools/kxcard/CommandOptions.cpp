@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "Utf8Arguments.h"
 #include "simreader/Platform.h"
 
 namespace kx {
@@ -45,8 +46,7 @@ std::optional<std::string> CommandOptions::Value(std::string_view option) const 
 
 std::filesystem::path InstallationFolder(const CommandOptions& options) {
     const auto given = options.Value("--dist");
-    const std::filesystem::path folder =
-        given ? std::filesystem::path(*given) : sim::ProgramFolder();
+    const std::filesystem::path folder = given ? tool::PathFromUtf8(*given) : sim::ProgramFolder();
     std::error_code error;
     if (!std::filesystem::is_directory(folder / "LibaryDir", error)) {
         const std::u8string text = folder.u8string();

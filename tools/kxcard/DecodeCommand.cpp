@@ -11,6 +11,7 @@
 
 #include "RecordJson.h"
 #include "Subcommands.h"
+#include "Utf8Arguments.h"
 #include "card/CardDump.h"
 #include "card/MemberCard.h"
 
@@ -62,7 +63,8 @@ std::optional<DecodeArgs> ParseArgs(std::span<const std::string> args, std::stri
 
 std::optional<CardDump> ReadDump(const std::string& path, std::string& error) {
     std::error_code code;
-    const auto size = std::filesystem::file_size(path, code);
+    const std::filesystem::path file = tool::PathFromUtf8(path);
+    const auto size = std::filesystem::file_size(file, code);
     if (code) {
         error = "cannot read '" + path + "': " + code.message();
         return std::nullopt;
@@ -73,8 +75,8 @@ std::optional<CardDump> ReadDump(const std::string& path, std::string& error) {
         return std::nullopt;
     }
     CardDump dump{};
-    std::ifstream file(path, std::ios::binary);
-    if (!file.read(reinterpret_cast<char*>(dump.data()), dump.size())) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream.read(reinterpret_cast<char*>(dump.data()), dump.size())) {
         error = "cannot read '" + path + "': " + std::strerror(errno);
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 
 #include "CommandOptions.h"
 #include "SimReaderCommands.h"
+#include "Utf8Arguments.h"
 #include "simreader/DumpFile.h"
 #include "simreader/MifareCard.h"
 #include "simreader/ReaderFolder.h"
@@ -16,12 +17,13 @@ int RunPlace(std::span<const std::string> args) {
     try {
         const CommandOptions options(args, {"--dist"}, 1, "usage: kxcard place DUMP [--dist DIR]");
         const std::string& dump = options.Positional(0);
-        const auto bytes = sim::ReadDump(dump);
+        const std::filesystem::path file = tool::PathFromUtf8(dump);
+        const auto bytes = sim::ReadDump(file);
         if (!bytes) {
             throw UsageError("'" + dump + "' is not a readable 1024-byte card dump");
         }
         const auto installation = InstallationFolder(options);
-        sim::ReaderFolder::OfInstallation(installation).PlaceCard(dump);
+        sim::ReaderFolder::OfInstallation(installation).PlaceCard(file);
         std::printf("card %08X is on the simulated reader of %s\n",
                     sim::MifareCard(*bytes).Serial(), installation.string().c_str());
         return 0;

@@ -10,6 +10,7 @@
 #include "CommandTable.h"
 #include "SimReaderCommands.h"
 #include "Subcommands.h"
+#include "Utf8Arguments.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = kx::tool::Utf8Arguments(argc, argv);
     if (args.empty()) {
         return Usage();
     }
