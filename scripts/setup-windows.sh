@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross build and its Wine tests need, when it is missing:
 # the mingw-w64 cross compilers (posix threads), dlltool, GoogleTest sources, Wine
-# (64-bit and, through the i386 architecture, 32-bit), and what makes SQLite's sources for the
-# journal (scripts/sqlite-windows.sh: Tcl, patch, make, libsqlite3-dev for the version).
+# (64-bit and, through the i386 architecture, 32-bit), a virtual X display with xdotool for the
+# terminals' end-to-end test, and what makes SQLite's sources for the journal
+# (scripts/sqlite-windows.sh: Tcl, patch, make, libsqlite3-dev for the version).
 # Usage: scripts/setup-windows.sh
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
     googletest
     wine64 wine wine32:i386
+    xvfb xauth xdotool imagemagick
     tcl patch make libsqlite3-dev
 )
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows binaries with mingw-w64 (presets win32 and win64, each in build-<preset>/
-# with its own dist/; the terminals need Qt for Windows and are left out) and runs their tests
-# under Wine: the export tables, the 32-bit stack use of every export, a C caller of KXPrintIF,
-# the card layer through the reader DLLs, and the unit tests whose code has Windows branches.
+# with its own dist/ and the counter folder KXCounter-<preset>/ with its zip), Qt for Windows first
+# when it is not built yet (scripts/build-qt-windows.sh, cached in ~/.cache), and runs their tests
+# under Wine: the terminals' window and money tests, the counter folder end to end on a virtual
+# display, the export tables, the 32-bit stack use of every export, a C caller of KXPrintIF, the
+# card layer through the reader DLLs, and the unit tests whose code has Windows branches.
 # Usage: scripts/test-windows.sh [win32|win64 ...]   (default: both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +14,13 @@ presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(win32 win64)
 
 for preset in "${presets[@]}"; do
+    case "$preset" in
+    win32) triplet=i686-w64-mingw32 ;;
+    win64) triplet=x86_64-w64-mingw32 ;;
+    *) echo "test-windows: unknown preset '$preset'" >&2; exit 2 ;;
+    esac
+    bash scripts/build-qt-windows.sh "$triplet"
+
     echo "== $preset: configure and build"
     cmake --preset "$preset" >/dev/null
     timeout 1800 cmake --build --preset "$preset" -j2
