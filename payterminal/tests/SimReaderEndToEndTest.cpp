@@ -73,6 +73,8 @@ class SimReaderEndToEndTest : public QObject {
     void receiptsArePrintedForSuccessesOnlyAndAgainOnF8();
     void journalHoldsEachReadIntentAndOutcome_data();
     void journalHoldsEachReadIntentAndOutcome();
+    void journalHoldsReadsOfCardsThatFailTheirChecks_data();
+    void journalHoldsReadsOfCardsThatFailTheirChecks();
     void journalThatCannotBeWrittenRefusesBeforeTheCard();
 
   private:
@@ -81,12 +83,14 @@ class SimReaderEndToEndTest : public QObject {
     QString faultsFile() const { return installation_.filePath("LibaryDir/SimReader/faults"); }
     uint32_t balanceOnCard() const { return balanceOf(dumpPath()); }
     uint32_t balanceOf(const QString& dumpFile) const;
+    QString journalFile() const { return installation_.filePath("DataBase/KXJournal.db"); }
     void kxcard(const QStringList& arguments) const;
 
     QTemporaryDir installation_;
 };
 
 constexpr uint32_t kOpeningCents = 25000;
+const QByteArray kReaderSettings = "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n";
 
 void SimReaderEndToEndTest::initTestCase() {
     QVERIFY(installation_.isValid());
@@ -460,8 +464,7 @@ void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome() {
     QFETCH(QByteArray, writeFault);
     QFETCH(QStringList, rows);
     kxcard({"issue", secondDumpPath(), "--balance", "10.00", "--serial", "0A0B0C0D"});
-    WriteSettingsFile(installation_.path(), "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n");
-    const QString journalFile = installation_.filePath("DataBase/KXJournal.db");
+    WriteSettingsFile(installation_.path(), kReaderSettings);
     FaultingCardLayer cardLayer(faultsFile());
     cardLayer.readFault = readFault;
     cardLayer.writeFault = writeFault;
@@ -469,12 +472,44 @@ void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome() {
     ReadThenPayFifty(w);
 
     QStringList held;
-    for (const JournalRow& row : JournalFile(journalFile.toStdString()).Rows()) {
+    for (const JournalRow& row : JournalFile(journalFile().toStdString()).Rows()) {
         held << RowSummary(row);
     }
     QCOMPARE(held.value(1), "observation 25000");  // the action's own read
     held.removeAt(1);
     QCOMPARE(held, rows);
+}
+
+void SimReaderEndToEndTest::journalHoldsReadsOfCardsThatFailTheirChecks_data() {
+    QTest::addColumn<Terminal>("terminal");
+    for (const Terminal terminal : kTerminals) {
+        NewRow(terminal, "scheme code not ours");
+    }
+}
+
+// A read that reached the card but whose checks failed is a read all the same: each is journaled
+// with its check and without a balance, and the action refused on it writes no intent.
+void SimReaderEndToEndTest::journalHoldsReadsOfCardsThatFailTheirChecks() {
+    QFETCH(Terminal, terminal);
+    kxcard({"issue", dumpPath(), "--balance", "250.00", "--serial", "0A0B0C0D", "--scheme", "99"});
+    WriteSettingsFile(installation_.path(), kReaderSettings);
+    CardAccess cardLayer;
+    ShownWindow w(terminal, cardLayer, installation_.path());
+    w.key(Qt::Key_F10);
+    QCOMPARE(w.message()->text(), QString::fromUtf8(CardCheckMessage(TCardCheck::ccNotSchemeCard)));
+    QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);
+    w.key(Qt::Key_F5);
+    QCOMPARE(balanceOnCard(), kOpeningCents);
+
+    QVERIFY(QFile::exists(journalFile()));
+    const std::vector<JournalRow> rows = JournalFile(journalFile().toStdString()).Rows();
+    QCOMPARE(rows.size(), size_t{2});  // F10, and the read at the start of F5
+    for (const JournalRow& row : rows) {
+        QCOMPARE(RowSummary(row), "observation 0");
+        QCOMPARE(QString::fromStdString(row.serial), "0A0B0C0D");
+        QCOMPARE(QString::fromStdString(row.check), "ccNotSchemeCard");
+        QVERIFY(!row.balance.has_value());
+    }
 }
 
 void SimReaderEndToEndTest::journalThatCannotBeWrittenRefusesBeforeTheCard() {
