@@ -75,7 +75,9 @@ class SimReaderEndToEndTest : public QObject {
     void journalHoldsEachReadIntentAndOutcome();
     void journalHoldsReadsOfCardsThatFailTheirChecks_data();
     void journalHoldsReadsOfCardsThatFailTheirChecks();
+    void journalThatCannotBeWrittenRefusesBeforeTheCard_data();
     void journalThatCannotBeWrittenRefusesBeforeTheCard();
+    void journalSwitchedOffWritesNothing();
 
   private:
     QString dumpPath() const { return installation_.filePath("card.mfd"); }
@@ -512,30 +514,57 @@ void SimReaderEndToEndTest::journalHoldsReadsOfCardsThatFailTheirChecks() {
     }
 }
 
+void SimReaderEndToEndTest::journalThatCannotBeWrittenRefusesBeforeTheCard_data() {
+    QTest::addColumn<QByteArray>("journalKeys");  // section [KXJournal]
+    QTest::addColumn<QString>("spoil");           // done to the journal file: read-only, damaged
+    QTest::addColumn<QString>("why");             // in the refusal
+    QTest::newRow("folder missing")
+        << QByteArray("File=NoSuchFolder\\KXJournal.db\r\n") << QString() << "NoSuchFolder";
+    QTest::newRow("file read-only after the first read") << QByteArray() << "read-only"
+                                                         << "the file is read-only";
+    QTest::newRow("file damaged before the start") << QByteArray() << "damaged"
+                                                   << "it is not a journal";
+}
+
+// The payment is refused before any card call, naming the file and why; the read goes on, its
+// line saying that the journal was not written. A journal found broken at start is told in a box.
 void SimReaderEndToEndTest::journalThatCannotBeWrittenRefusesBeforeTheCard() {
-    WriteSettingsFile(installation_.path(),
-                      "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
-                      "[KXJournal]\r\nFile=NoSuchFolder\\KXJournal.db\r\n");
+    QFETCH(QByteArray, journalKeys);
+    QFETCH(QString, spoil);
+    QFETCH(QString, why);
+    WriteSettingsFile(installation_.path(), kReaderSettings + "[KXJournal]\r\n" + journalKeys);
+    if (spoil == "damaged") {
+        QFile file(journalFile());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(8192, 'x')) == 8192);
+    }
     FaultingCardLayer cardLayer(faultsFile());
     ShownWindow w(Terminal::Pay, cardLayer, installation_.path());
-    w.key(Qt::Key_F10);  // the read goes on; the line says the journal was not written
-    QVERIFY2(w.message()->text().contains("KXJournal.db"), qPrintable(w.message()->text()));
+    QCOMPARE(w.boxes.shown.size(), spoil == "damaged" ? 1 : 0);
+    w.key(Qt::Key_F10);
     QCOMPARE(w.find<QLineEdit>("etMemberName")->text(), "李四");
+    if (spoil == "read-only") {
+        QCOMPARE(w.message()->text(), "读取会员数据成功！");
+        QVERIFY(QFile::setPermissions(journalFile(), QFile::ReadOwner | QFile::ReadGroup));
+    } else {
+        QVERIFY2(w.message()->text().contains("KXJournal.db"), qPrintable(w.message()->text()));
+    }
     QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);
     w.key(Qt::Key_F5);
     QCOMPARE(balanceOnCard(), kOpeningCents);
-    QVERIFY2(w.message()->text().contains("KXJournal.db"), qPrintable(w.message()->text()));
     QVERIFY(!w.boxes.shown.empty());
-    QVERIFY(w.boxes.shown.back().request.text.contains("NoSuchFolder"));
+    const QString refusal = w.boxes.shown.back().request.text;
+    QVERIFY2(refusal.contains("KXJournal.db") && refusal.contains(why), qPrintable(refusal));
+    QCOMPARE(w.message()->text(), refusal);
+    QCOMPARE(w.amount()->text(), "50.00");
+}
 
-    // Switched off, the journal writes nothing and the payment goes through as before.
-    WriteSettingsFile(installation_.path(),
-                      "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
-                      "[KXJournal]\r\nEnabled=0\r\n");
+void SimReaderEndToEndTest::journalSwitchedOffWritesNothing() {
+    WriteSettingsFile(installation_.path(), kReaderSettings + "[KXJournal]\r\nEnabled=0\r\n");
+    FaultingCardLayer cardLayer(faultsFile());
     ShownWindow off(Terminal::Pay, cardLayer, installation_.path());
     ReadThenPayFifty(off);
     QCOMPARE(balanceOnCard(), kOpeningCents - 5000);
-    QVERIFY(!QFile::exists(installation_.filePath("DataBase/KXJournal.db")));
+    QVERIFY(!QFile::exists(journalFile()));
 }
 
 }  // namespace
