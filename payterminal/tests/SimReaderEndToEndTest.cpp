@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +81,7 @@ class SimReaderEndToEndTest : public QObject {
     void journalThatCannotBeWrittenRefusesBeforeTheCard_data();
     void journalThatCannotBeWrittenRefusesBeforeTheCard();
     void journalSwitchedOffWritesNothing();
+    void kxauditAddsUpWhatTheWindowsDid();
 
   private:
     QString dumpPath() const { return installation_.filePath("card.mfd"); }
@@ -125,12 +129,25 @@ void SimReaderEndToEndTest::init() {
     QCOMPARE(balanceOnCard(), kOpeningCents);
 }
 
-void SimReaderEndToEndTest::kxcard(const QStringList& arguments) const {
+struct ToolRun {
+    int exitCode = -1;  // -1: it did not finish
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun RunTool(const QString& program, const QStringList& arguments) {
     QProcess tool;
-    tool.start(KX_KXCARD, arguments);
-    if (!tool.waitForFinished(10000) || tool.exitCode() != 0) {
-        qFatal("kxcard %s failed: %s", qPrintable(arguments.join(' ')),
-               tool.readAllStandardError().constData());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit) {
+        return {};
+    }
+    return {tool.exitCode(), tool.readAllStandardOutput(), tool.readAllStandardError()};
+}
+
+void SimReaderEndToEndTest::kxcard(const QStringList& arguments) const {
+    const ToolRun run = RunTool(KX_KXCARD, arguments);
+    if (run.exitCode != 0) {
+        qFatal("kxcard %s failed: %s", qPrintable(arguments.join(' ')), run.err.constData());
     }
 }
 
@@ -565,6 +582,69 @@ void SimReaderEndToEndTest::journalSwitchedOffWritesNothing() {
     ReadThenPayFifty(off);
     QCOMPARE(balanceOnCard(), kOpeningCents - 5000);
     QVERIFY(!QFile::exists(journalFile()));
+}
+
+// kxaudit over the journal the windows wrote: the day's totals are what the cards moved by, and
+// a card whose balance was raised by hand between two reads is named.
+void SimReaderEndToEndTest::kxauditAddsUpWhatTheWindowsDid() {
+    WriteSettingsFile(installation_.path(), kReaderSettings);
+    kxcard({"issue", secondDumpPath(), "--balance", "30.00", "--serial", "01020304"});
+    const uint32_t firstBefore = balanceOnCard();
+    const uint32_t secondBefore = balanceOf(secondDumpPath());
+    FaultingCardLayer cardLayer(faultsFile());
+    const auto act = [&](Terminal terminal, const QString& dump, const QString& amount,
+                         const QByteArray& fault = {}) {
+        kxcard({"place", dump, "--dist", installation_.path()});
+        cardLayer.writeFault = fault;
+        ShownWindow w(terminal, cardLayer, installation_.path());
+        w.key(Qt::Key_F10);
+        QCOMPARE(w.message()->text(), "读取会员数据成功！");
+        w.amount()->setText(amount);
+        w.key(Qt::Key_F5);
+    };
+    act(Terminal::Pay, dumpPath(), "50.00");
+    act(Terminal::Pay, dumpPath(), "50.00", "fail dc_decrement 8\n");
+    act(Terminal::Pay, dumpPath(), "12.34", "lose dc_decrement 1\n");
+    act(Terminal::Pay, secondDumpPath(), "0.29");
+    act(Terminal::Inc, secondDumpPath(), "100.00");
+    act(Terminal::Inc, dumpPath(), "0.01", "lose dc_increment 1\nleave dc_increment\n");
+    act(Terminal::Pay, dumpPath(), "1.00");  // its read settles the recharge left unknown
+    const qint64 moved = (qint64{balanceOnCard()} - firstBefore) +
+                         (qint64{balanceOf(secondDumpPath())} - secondBefore);
+    QCOMPARE(moved, qint64{-5000 - 1234 - 29 + 10000 + 1 - 100});
+
+    const QString journal = journalFile();
+    const ToolRun report =
+        RunTool(KX_KXAUDIT, {"report", "--journal", journal, "--by", "day", "--format", "json"});
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    const QJsonArray days = QJsonDocument::fromJson(report.out).array();
+    QVERIFY2(days.size() >= 2, report.out.constData());
+    const QJsonObject total = days.last().toObject();
+    QCOMPARE(total.value("day").toString(), "total");
+    QCOMPARE(total.value("recharges_sum_cents").toInteger() -
+                 total.value("payments_sum_cents").toInteger(),
+             moved);
+    QCOMPARE(total.value("payments").toInteger(), qint64{4});
+    QCOMPARE(total.value("recharges").toInteger(), qint64{2});
+    QCOMPARE(total.value("failed").toInteger(), qint64{1});
+    QCOMPARE(total.value("unknown").toInteger(), qint64{0});
+
+    const ToolRun whole = RunTool(KX_KXAUDIT, {"cards", "--journal", journal});
+    QVERIFY2(whole.exitCode == 0, whole.out.constData());
+
+    // Raised by hand: the same serial written anew with more on it, then read.
+    kxcard({"issue", dumpPath(), "--balance", "999.00", "--serial", "0A0B0C0D"});
+    kxcard({"place", dumpPath(), "--dist", installation_.path()});
+    {
+        ShownWindow w(Terminal::Pay, cardLayer, installation_.path());
+        w.key(Qt::Key_F10);
+    }
+    const ToolRun raised = RunTool(KX_KXAUDIT, {"cards", "--journal", journal});
+    QVERIFY2(raised.exitCode == 1, raised.out.constData());
+    const QString findings = QString::fromUtf8(raised.out);
+    QVERIFY2(findings.contains("\nraised (") && findings.contains("balance 999.00 at J1#"),
+             raised.out.constData());
+    QVERIFY2(findings.contains("1 does not add up"), raised.out.constData());
 }
 
 }  // namespace
