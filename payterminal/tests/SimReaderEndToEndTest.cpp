@@ -163,6 +163,11 @@ uint32_t SimReaderEndToEndTest::balanceOf(const QString& dumpFile) const {
 
 constexpr Terminal kTerminals[] = {Terminal::Pay, Terminal::Inc};
 
+// The reader call that changes the balance.
+QByteArray ValueCall(Terminal terminal) {
+    return terminal == Terminal::Pay ? "dc_decrement" : "dc_increment";
+}
+
 // F10, the 50元 common amount, F5.
 void ReadThenPayFifty(const ShownWindow& w) {
     w.key(Qt::Key_F10);
@@ -219,7 +224,7 @@ void SimReaderEndToEndTest::faultAtEachStepChangesTheCardOnceOrNotAtAll_data() {
     QTest::addColumn<QString>("message");  // empty: the window's own failure or success text
     const QString readFailed = QString::fromUtf8(kReadFailedMessage);
     for (const Terminal terminal : kTerminals) {
-        const QByteArray value = terminal == Terminal::Pay ? "dc_decrement" : "dc_increment";
+        const QByteArray value = ValueCall(terminal);
         const auto row = [&](const QByteArray& name) -> QTestData& {
             return NewRow(terminal, QString::fromLatin1(name));
         };
@@ -289,7 +294,7 @@ void SimReaderEndToEndTest::swapsAndLostAnswersAreToldAsTheCardsHoldThem_data() 
     QTest::addColumn<QString>("said");   // other, low, high, confirmed, unknown, failed
     const QByteArray placeSecond = "place " + secondDumpPath().toUtf8() + " after ";
     for (const Terminal terminal : kTerminals) {
-        const QByteArray value = terminal == Terminal::Pay ? "dc_decrement" : "dc_increment";
+        const QByteArray value = ValueCall(terminal);
         const auto row = [&](const char* name) -> QTestData& {
             return NewRow(terminal, QString::fromLatin1(name));
         };
@@ -400,13 +405,29 @@ void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8() {
     QVERIFY2(receipt.contains(word) && receipt.contains("0A0B0C0D"), qPrintable(receipt));
     QVERIFY(w.find<QAction>("atReprint")->isEnabled());
 
-    // A failure prints nothing and leaves nothing to print again.
+    // A failure or a refusal prints nothing and leaves nothing to print again.
+    kxcard({"issue", secondDumpPath(), "--balance", "300.00", "--serial", "01020304"});
+    const QByteArray otherCard = "place " + secondDumpPath().toUtf8() + " after dc_card\n";
+    for (const QByteArray& fault : {QByteArray("fail dc_card 1\n"), otherCard}) {
+        kxcard({"place", dumpPath(), "--dist", installation_.path()});
+        cardLayer.writeFault = fault;
+        ReadThenPayFifty(w);
+        QCOMPARE(w.message()->text(), fault == otherCard
+                                          ? QStringLiteral("卡片已更换，请重新读卡！")
+                                          : QString::fromUtf8(w.texts.failureMessage));
+        QVERIFY(!w.find<QAction>("atReprint")->isEnabled());
+        QVERIFY(!printer->WaitForClosed(2, std::chrono::milliseconds(300)));
+    }
+
+    // A success that only the read after it confirmed prints its receipt too.
     kxcard({"place", dumpPath(), "--dist", installation_.path()});
-    cardLayer.writeFault = "fail dc_card 1\n";
+    cardLayer.writeFault = "lose " + ValueCall(terminal) + " 1\n";
     ReadThenPayFifty(w);
-    QCOMPARE(w.message()->text(), QString::fromUtf8(w.texts.failureMessage));
-    QVERIFY(!w.find<QAction>("atReprint")->isEnabled());
-    QVERIFY(!printer->WaitForClosed(2, std::chrono::milliseconds(300)));
+    QVERIFY2(w.boxes.shown.back().request.text.endsWith("（重新读卡确认）"),
+             qPrintable(w.boxes.shown.back().request.text));
+    received = printer->WaitForClosed(2);
+    QVERIFY(received.has_value());
+    QVERIFY(QString::fromStdString(DescribePrinterBytes(received->back())).contains(word));
 
     // The printer goes away: the money still moves, the line says the receipt failed.
     const uint16_t port = printer->Port();
@@ -453,7 +474,7 @@ void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome_data() {
     const QByteArray placeLow = "place " + secondDumpPath().toUtf8() + " after dc_exit\n";
     for (const Terminal terminal : kTerminals) {
         const bool pay = terminal == Terminal::Pay;
-        const QByteArray value = pay ? "dc_decrement" : "dc_increment";
+        const QByteArray value = ValueCall(terminal);
         const QString after = pay ? "20000" : "30000";
         NewRow(terminal, "done") << QByteArray() << QByteArray()
                                  << QStringList{"observation 25000", "intent 5000", "outcome 1/0"};
