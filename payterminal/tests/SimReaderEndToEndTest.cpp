@@ -181,6 +181,14 @@ QTestData& NewRow(Terminal terminal, const QString& name) {
     return QTest::newRow(qPrintable(prefix + name)) << terminal;
 }
 
+// The only column: the window, for a test that goes alike in both.
+void RowPerTerminal(const QString& name) {
+    QTest::addColumn<Terminal>("terminal");
+    for (const Terminal terminal : kTerminals) {
+        NewRow(terminal, name);
+    }
+}
+
 void SimReaderEndToEndTest::balanceOnTheCardMovesByExactlyTheAmount_data() {
     QTest::addColumn<Terminal>("terminal");
     QTest::addColumn<QStringList>("amounts");
@@ -376,14 +384,11 @@ void SimReaderEndToEndTest::swapsAndLostAnswersAreToldAsTheCardsHoldThem() {
 }
 
 void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8_data() {
-    QTest::addColumn<Terminal>("terminal");
-    for (const Terminal terminal : kTerminals) {
-        NewRow(terminal, "receipts");
-    }
+    RowPerTerminal("receipts");
 }
 
 // With PrintReceipt=1 and the front printer a capture printer: one receipt per success, none
-// for a failure, and a printer that is away costs the receipt, never the money.
+// for a failure or a refusal, and a printer that is away costs the receipt, never the money.
 void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8() {
     QFETCH(Terminal, terminal);
     std::optional<BackgroundCapture> printer(std::in_place);
@@ -521,10 +526,7 @@ void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome() {
 }
 
 void SimReaderEndToEndTest::journalHoldsReadsOfCardsThatFailTheirChecks_data() {
-    QTest::addColumn<Terminal>("terminal");
-    for (const Terminal terminal : kTerminals) {
-        NewRow(terminal, "scheme code not ours");
-    }
+    RowPerTerminal("scheme code not ours");
 }
 
 // A read that reached the card but whose checks failed is a read all the same: each is journaled
