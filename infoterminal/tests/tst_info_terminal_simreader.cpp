@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "FmKxNetInfoTerminalMain.h"
 #include "card/ReaderSdk.h"
 #include "card/SdkBinding.h"
+#include "journal/JournalFile.h"
 #include "widgets/testing/RecordingMessageBoxes.h"
 
 class InfoTerminalSimReaderTest : public QObject {
@@ -27,6 +29,7 @@ class InfoTerminalSimReaderTest : public QObject {
     void eachReadPathShowsTheCardOnTheReader();
     void failedReadOnlyChangesTheMessage_data();
     void failedReadOnlyChangesTheMessage();
+    void autoReadIsJournaledOnlyWhenTheCardChanged();
 
   private:
     // Runs kxcard with the installation of this test; false (and a warning) on failure.
@@ -168,6 +171,42 @@ void InfoTerminalSimReaderTest::failedReadOnlyChangesTheMessage() {
              QStringLiteral("读卡失败，请确认是否正确放卡！"));
     QCOMPARE(form->findChild<QLineEdit*>("etMemberName")->text(), QStringLiteral("王五"));
     QCOMPARE(form->findChild<QLineEdit*>("etMemberCode")->text(), QStringLiteral("0A0B0C0D"));
+}
+
+// With a settings file the journal is on: each read asked for is journaled, the auto-read only
+// when the card differs from its last journaled read, so a card left lying adds no rows.
+void InfoTerminalSimReaderTest::autoReadIsJournaledOnlyWhenTheCardChanged() {
+    const QString settings = installation_.filePath("DataBase/KXConF.ini");
+    QVERIFY(QDir(installation_.path()).mkpath("DataBase"));
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[KXNetDevice]\r\nKXDTypeID=KXD103\r\n");
+    }
+    const QString journal = installation_.filePath("DataBase/KXJournal.db");
+    const auto rows = [&] { return kx::JournalFile(journal.toStdString()).Rows(); };
+    QVERIFY(IssueAndPlace("王五", "0A0B0C0D", "88.5"));
+    {
+        const auto form = NewWindow();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->findChild<QSpinBox*>("spAutoReadTime")->setValue(2);
+        form->findChild<QCheckBox*>("chAutoReaderCard")->setChecked(true);
+        form->findChild<QAbstractButton*>("fcConnection")->click();  // reads, then every 2 s
+        QCOMPARE(rows().size(), size_t{1});
+        QTest::qWait(4500);  // two auto-reads of the same card
+        QCOMPARE(rows().size(), size_t{1});
+
+        QVERIFY(IssueAndPlace("王五", "0A0B0C0D", "80.5"));  // paid elsewhere meanwhile
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), size_t{2}, 4000);
+        QCOMPARE(rows().back().balance.value_or(0), 8050u);
+        QTest::keyClick(form.get(), Qt::Key_F10);
+        QCOMPARE(rows().size(), size_t{3});
+        form->findChild<QAbstractButton*>("fcConnection")->click();
+    }
+    for (const QString& file : {settings, journal, journal + "-wal", journal + "-shm"}) {
+        QFile::remove(file);
+    }
 }
 
 QTEST_MAIN(InfoTerminalSimReaderTest)

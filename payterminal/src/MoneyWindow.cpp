@@ -215,15 +215,16 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
     if (ReachedSector2Fields(check)) {
         etMemberName->setText(QString::fromStdString(record.MemberName));
     }
-    if (check != TCardCheck::ccOk) {
+    if (check == TCardCheck::ccOk) {
+        showMessage(kReadOkMessage);
+        etCurPaySum->setText(QString::number(record.MemberPoints));
+        suiCurStoreMoney->setValue(record.StoreMoney / 100.0);
+    } else {
         showMessage(QString::fromUtf8(CardCheckMessage(check)));
-        return {true, check, 0};
     }
-    showMessage(kReadOkMessage);
-    etCurPaySum->setText(QString::number(record.MemberPoints));
-    suiCurStoreMoney->setValue(record.StoreMoney / 100.0);
+    // A card failing its checks is journaled too: a broken check byte may be a hand edit.
     showJournalProblem(journal_.RecordRead(check, record, false));
-    return {true, check, record.StoreMoney};
+    return {true, check, check == TCardCheck::ccOk ? record.StoreMoney : 0};
 }
 
 void MoneyWindow::MoneyActionExecute() {

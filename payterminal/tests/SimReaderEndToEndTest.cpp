@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,7 +78,12 @@ class SimReaderEndToEndTest : public QObject {
     void receiptsArePrintedForSuccessesOnlyAndAgainOnF8();
     void journalHoldsEachReadIntentAndOutcome_data();
     void journalHoldsEachReadIntentAndOutcome();
+    void journalHoldsReadsOfCardsThatFailTheirChecks_data();
+    void journalHoldsReadsOfCardsThatFailTheirChecks();
+    void journalThatCannotBeWrittenRefusesBeforeTheCard_data();
     void journalThatCannotBeWrittenRefusesBeforeTheCard();
+    void journalSwitchedOffWritesNothing();
+    void kxauditAddsUpWhatTheWindowsDid();
 
   private:
     QString dumpPath() const { return installation_.filePath("card.mfd"); }
@@ -83,12 +91,14 @@ class SimReaderEndToEndTest : public QObject {
     QString faultsFile() const { return installation_.filePath("LibaryDir/SimReader/faults"); }
     uint32_t balanceOnCard() const { return balanceOf(dumpPath()); }
     uint32_t balanceOf(const QString& dumpFile) const;
+    QString journalFile() const { return installation_.filePath("DataBase/KXJournal.db"); }
     void kxcard(const QStringList& arguments) const;
 
     QTemporaryDir installation_;
 };
 
 constexpr uint32_t kOpeningCents = 25000;
+const QByteArray kReaderSettings = "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n";
 
 void SimReaderEndToEndTest::initTestCase() {
     QVERIFY(installation_.isValid());
@@ -121,12 +131,25 @@ void SimReaderEndToEndTest::init() {
     QCOMPARE(balanceOnCard(), kOpeningCents);
 }
 
-void SimReaderEndToEndTest::kxcard(const QStringList& arguments) const {
+struct ToolRun {
+    int exitCode = -1;  // -1: it did not finish
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun RunTool(const QString& program, const QStringList& arguments) {
     QProcess tool;
-    tool.start(KX_KXCARD, arguments);
-    if (!tool.waitForFinished(10000) || tool.exitCode() != 0) {
-        qFatal("kxcard %s failed: %s", qPrintable(arguments.join(' ')),
-               tool.readAllStandardError().constData());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit) {
+        return {};
+    }
+    return {tool.exitCode(), tool.readAllStandardOutput(), tool.readAllStandardError()};
+}
+
+void SimReaderEndToEndTest::kxcard(const QStringList& arguments) const {
+    const ToolRun run = RunTool(KX_KXCARD, arguments);
+    if (run.exitCode != 0) {
+        qFatal("kxcard %s failed: %s", qPrintable(arguments.join(' ')), run.err.constData());
     }
 }
 
@@ -142,6 +165,11 @@ uint32_t SimReaderEndToEndTest::balanceOf(const QString& dumpFile) const {
 
 constexpr Terminal kTerminals[] = {Terminal::Pay, Terminal::Inc};
 
+// The reader call that changes the balance.
+QByteArray ValueCall(Terminal terminal) {
+    return terminal == Terminal::Pay ? "dc_decrement" : "dc_increment";
+}
+
 // F10, the 50元 common amount, F5.
 void ReadThenPayFifty(const ShownWindow& w) {
     w.key(Qt::Key_F10);
@@ -153,6 +181,14 @@ void ReadThenPayFifty(const ShownWindow& w) {
 QTestData& NewRow(Terminal terminal, const QString& name) {
     const QString prefix = terminal == Terminal::Pay ? "pay " : "recharge ";
     return QTest::newRow(qPrintable(prefix + name)) << terminal;
+}
+
+// The only column: the window, for a test that goes alike in both.
+void RowPerTerminal(const QString& name) {
+    QTest::addColumn<Terminal>("terminal");
+    for (const Terminal terminal : kTerminals) {
+        NewRow(terminal, name);
+    }
 }
 
 void SimReaderEndToEndTest::balanceOnTheCardMovesByExactlyTheAmount_data() {
@@ -198,7 +234,7 @@ void SimReaderEndToEndTest::faultAtEachStepChangesTheCardOnceOrNotAtAll_data() {
     QTest::addColumn<QString>("message");  // empty: the window's own failure or success text
     const QString readFailed = QString::fromUtf8(kReadFailedMessage);
     for (const Terminal terminal : kTerminals) {
-        const QByteArray value = terminal == Terminal::Pay ? "dc_decrement" : "dc_increment";
+        const QByteArray value = ValueCall(terminal);
         const auto row = [&](const QByteArray& name) -> QTestData& {
             return NewRow(terminal, QString::fromLatin1(name));
         };
@@ -268,7 +304,7 @@ void SimReaderEndToEndTest::swapsAndLostAnswersAreToldAsTheCardsHoldThem_data() 
     QTest::addColumn<QString>("said");   // other, low, high, confirmed, unknown, failed
     const QByteArray placeSecond = "place " + secondDumpPath().toUtf8() + " after ";
     for (const Terminal terminal : kTerminals) {
-        const QByteArray value = terminal == Terminal::Pay ? "dc_decrement" : "dc_increment";
+        const QByteArray value = ValueCall(terminal);
         const auto row = [&](const char* name) -> QTestData& {
             return NewRow(terminal, QString::fromLatin1(name));
         };
@@ -350,14 +386,11 @@ void SimReaderEndToEndTest::swapsAndLostAnswersAreToldAsTheCardsHoldThem() {
 }
 
 void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8_data() {
-    QTest::addColumn<Terminal>("terminal");
-    for (const Terminal terminal : kTerminals) {
-        NewRow(terminal, "receipts");
-    }
+    RowPerTerminal("receipts");
 }
 
 // With PrintReceipt=1 and the front printer a capture printer: one receipt per success, none
-// for a failure, and a printer that is away costs the receipt, never the money.
+// for a failure or a refusal, and a printer that is away costs the receipt, never the money.
 void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8() {
 #ifdef _WIN32
     QSKIP("the capture printer serves POSIX sockets only");
@@ -382,13 +415,29 @@ void SimReaderEndToEndTest::receiptsArePrintedForSuccessesOnlyAndAgainOnF8() {
     QVERIFY2(receipt.contains(word) && receipt.contains("0A0B0C0D"), qPrintable(receipt));
     QVERIFY(w.find<QAction>("atReprint")->isEnabled());
 
-    // A failure prints nothing and leaves nothing to print again.
+    // A failure or a refusal prints nothing and leaves nothing to print again.
+    kxcard({"issue", secondDumpPath(), "--balance", "300.00", "--serial", "01020304"});
+    const QByteArray otherCard = "place " + secondDumpPath().toUtf8() + " after dc_card\n";
+    for (const QByteArray& fault : {QByteArray("fail dc_card 1\n"), otherCard}) {
+        kxcard({"place", dumpPath(), "--dist", installation_.path()});
+        cardLayer.writeFault = fault;
+        ReadThenPayFifty(w);
+        QCOMPARE(w.message()->text(), fault == otherCard
+                                          ? QStringLiteral("卡片已更换，请重新读卡！")
+                                          : QString::fromUtf8(w.texts.failureMessage));
+        QVERIFY(!w.find<QAction>("atReprint")->isEnabled());
+        QVERIFY(!printer->WaitForClosed(2, std::chrono::milliseconds(300)));
+    }
+
+    // A success that only the read after it confirmed prints its receipt too.
     kxcard({"place", dumpPath(), "--dist", installation_.path()});
-    cardLayer.writeFault = "fail dc_card 1\n";
+    cardLayer.writeFault = "lose " + ValueCall(terminal) + " 1\n";
     ReadThenPayFifty(w);
-    QCOMPARE(w.message()->text(), QString::fromUtf8(w.texts.failureMessage));
-    QVERIFY(!w.find<QAction>("atReprint")->isEnabled());
-    QVERIFY(!printer->WaitForClosed(2, std::chrono::milliseconds(300)));
+    QVERIFY2(w.boxes.shown.back().request.text.endsWith("（重新读卡确认）"),
+             qPrintable(w.boxes.shown.back().request.text));
+    received = printer->WaitForClosed(2);
+    QVERIFY(received.has_value());
+    QVERIFY(QString::fromStdString(DescribePrinterBytes(received->back())).contains(word));
 
     // The printer goes away: the money still moves, the line says the receipt failed.
     const uint16_t port = printer->Port();
@@ -436,7 +485,7 @@ void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome_data() {
     const QByteArray placeLow = "place " + secondDumpPath().toUtf8() + " after dc_exit\n";
     for (const Terminal terminal : kTerminals) {
         const bool pay = terminal == Terminal::Pay;
-        const QByteArray value = pay ? "dc_decrement" : "dc_increment";
+        const QByteArray value = ValueCall(terminal);
         const QString after = pay ? "20000" : "30000";
         NewRow(terminal, "done") << QByteArray() << QByteArray()
                                  << QStringList{"observation 25000", "intent 5000", "outcome 1/0"};
@@ -466,8 +515,7 @@ void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome() {
     QFETCH(QByteArray, writeFault);
     QFETCH(QStringList, rows);
     kxcard({"issue", secondDumpPath(), "--balance", "10.00", "--serial", "0A0B0C0D"});
-    WriteSettingsFile(installation_.path(), "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n");
-    const QString journalFile = installation_.filePath("DataBase/KXJournal.db");
+    WriteSettingsFile(installation_.path(), kReaderSettings);
     FaultingCardLayer cardLayer(faultsFile());
     cardLayer.readFault = readFault;
     cardLayer.writeFault = writeFault;
@@ -475,7 +523,7 @@ void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome() {
     ReadThenPayFifty(w);
 
     QStringList held;
-    for (const JournalRow& row : JournalFile(journalFile.toStdString()).Rows()) {
+    for (const JournalRow& row : JournalFile(journalFile().toStdString()).Rows()) {
         held << RowSummary(row);
     }
     QCOMPARE(held.value(1), "observation 25000");  // the action's own read
@@ -483,30 +531,149 @@ void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome() {
     QCOMPARE(held, rows);
 }
 
-void SimReaderEndToEndTest::journalThatCannotBeWrittenRefusesBeforeTheCard() {
-    WriteSettingsFile(installation_.path(),
-                      "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
-                      "[KXJournal]\r\nFile=NoSuchFolder\\KXJournal.db\r\n");
-    FaultingCardLayer cardLayer(faultsFile());
-    ShownWindow w(Terminal::Pay, cardLayer, installation_.path());
-    w.key(Qt::Key_F10);  // the read goes on; the line says the journal was not written
-    QVERIFY2(w.message()->text().contains("KXJournal.db"), qPrintable(w.message()->text()));
-    QCOMPARE(w.find<QLineEdit>("etMemberName")->text(), "李四");
+void SimReaderEndToEndTest::journalHoldsReadsOfCardsThatFailTheirChecks_data() {
+    RowPerTerminal("scheme code not ours");
+}
+
+// A read that reached the card but whose checks failed is a read all the same: each is journaled
+// with its check and without a balance, and the action refused on it writes no intent.
+void SimReaderEndToEndTest::journalHoldsReadsOfCardsThatFailTheirChecks() {
+    QFETCH(Terminal, terminal);
+    kxcard({"issue", dumpPath(), "--balance", "250.00", "--serial", "0A0B0C0D", "--scheme", "99"});
+    WriteSettingsFile(installation_.path(), kReaderSettings);
+    CardAccess cardLayer;
+    ShownWindow w(terminal, cardLayer, installation_.path());
+    w.key(Qt::Key_F10);
+    QCOMPARE(w.message()->text(), QString::fromUtf8(CardCheckMessage(TCardCheck::ccNotSchemeCard)));
     QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);
     w.key(Qt::Key_F5);
     QCOMPARE(balanceOnCard(), kOpeningCents);
-    QVERIFY2(w.message()->text().contains("KXJournal.db"), qPrintable(w.message()->text()));
-    QVERIFY(!w.boxes.shown.empty());
-    QVERIFY(w.boxes.shown.back().request.text.contains("NoSuchFolder"));
 
-    // Switched off, the journal writes nothing and the payment goes through as before.
-    WriteSettingsFile(installation_.path(),
-                      "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
-                      "[KXJournal]\r\nEnabled=0\r\n");
+    QVERIFY(QFile::exists(journalFile()));
+    const std::vector<JournalRow> rows = JournalFile(journalFile().toStdString()).Rows();
+    QCOMPARE(rows.size(), size_t{2});  // F10, and the read at the start of F5
+    for (const JournalRow& row : rows) {
+        QCOMPARE(RowSummary(row), "observation 0");
+        QCOMPARE(QString::fromStdString(row.serial), "0A0B0C0D");
+        QCOMPARE(QString::fromStdString(row.check), "ccNotSchemeCard");
+        QVERIFY(!row.balance.has_value());
+    }
+}
+
+void SimReaderEndToEndTest::journalThatCannotBeWrittenRefusesBeforeTheCard_data() {
+    QTest::addColumn<QByteArray>("journalKeys");  // section [KXJournal]
+    QTest::addColumn<QString>("spoil");           // done to the journal file: read-only, damaged
+    QTest::addColumn<QString>("why");             // in the refusal
+    QTest::newRow("folder missing")
+        << QByteArray("File=NoSuchFolder\\KXJournal.db\r\n") << QString() << "NoSuchFolder";
+    QTest::newRow("file read-only after the first read") << QByteArray() << "read-only"
+                                                         << "the file is read-only";
+    QTest::newRow("file damaged before the start") << QByteArray() << "damaged"
+                                                   << "it is not a journal";
+}
+
+// The payment is refused before any card call, naming the file and why; the read goes on, its
+// line saying that the journal was not written. A journal found broken at start is told in a box.
+void SimReaderEndToEndTest::journalThatCannotBeWrittenRefusesBeforeTheCard() {
+    QFETCH(QByteArray, journalKeys);
+    QFETCH(QString, spoil);
+    QFETCH(QString, why);
+    WriteSettingsFile(installation_.path(), kReaderSettings + "[KXJournal]\r\n" + journalKeys);
+    if (spoil == "damaged") {
+        QFile file(journalFile());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(8192, 'x')) == 8192);
+    }
+    FaultingCardLayer cardLayer(faultsFile());
+    ShownWindow w(Terminal::Pay, cardLayer, installation_.path());
+    QCOMPARE(w.boxes.shown.size(), spoil == "damaged" ? 1 : 0);
+    w.key(Qt::Key_F10);
+    QCOMPARE(w.find<QLineEdit>("etMemberName")->text(), "李四");
+    if (spoil == "read-only") {
+        QCOMPARE(w.message()->text(), "读取会员数据成功！");
+        QVERIFY(QFile::setPermissions(journalFile(), QFile::ReadOwner | QFile::ReadGroup));
+    } else {
+        QVERIFY2(w.message()->text().contains("KXJournal.db"), qPrintable(w.message()->text()));
+    }
+    QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);
+    w.key(Qt::Key_F5);
+    QCOMPARE(balanceOnCard(), kOpeningCents);
+    QVERIFY(!w.boxes.shown.empty());
+    const QString refusal = w.boxes.shown.back().request.text;
+    QVERIFY2(refusal.contains("KXJournal.db") && refusal.contains(why), qPrintable(refusal));
+    QCOMPARE(w.message()->text(), refusal);
+    QCOMPARE(w.amount()->text(), "50.00");
+}
+
+void SimReaderEndToEndTest::journalSwitchedOffWritesNothing() {
+    WriteSettingsFile(installation_.path(), kReaderSettings + "[KXJournal]\r\nEnabled=0\r\n");
+    FaultingCardLayer cardLayer(faultsFile());
     ShownWindow off(Terminal::Pay, cardLayer, installation_.path());
     ReadThenPayFifty(off);
     QCOMPARE(balanceOnCard(), kOpeningCents - 5000);
-    QVERIFY(!QFile::exists(installation_.filePath("DataBase/KXJournal.db")));
+    QVERIFY(!QFile::exists(journalFile()));
+}
+
+// kxaudit over the journal the windows wrote: the day's totals are what the cards moved by, and
+// a card whose balance was raised by hand between two reads is named.
+void SimReaderEndToEndTest::kxauditAddsUpWhatTheWindowsDid() {
+    WriteSettingsFile(installation_.path(), kReaderSettings);
+    kxcard({"issue", secondDumpPath(), "--balance", "30.00", "--serial", "01020304"});
+    const uint32_t firstBefore = balanceOnCard();
+    const uint32_t secondBefore = balanceOf(secondDumpPath());
+    FaultingCardLayer cardLayer(faultsFile());
+    const auto act = [&](Terminal terminal, const QString& dump, const QString& amount,
+                         const QByteArray& fault = {}) {
+        kxcard({"place", dump, "--dist", installation_.path()});
+        cardLayer.writeFault = fault;
+        ShownWindow w(terminal, cardLayer, installation_.path());
+        w.key(Qt::Key_F10);
+        QCOMPARE(w.message()->text(), "读取会员数据成功！");
+        w.amount()->setText(amount);
+        w.key(Qt::Key_F5);
+    };
+    act(Terminal::Pay, dumpPath(), "50.00");
+    act(Terminal::Pay, dumpPath(), "50.00", "fail dc_decrement 8\n");
+    act(Terminal::Pay, dumpPath(), "12.34", "lose dc_decrement 1\n");
+    act(Terminal::Pay, secondDumpPath(), "0.29");
+    act(Terminal::Inc, secondDumpPath(), "100.00");
+    act(Terminal::Inc, dumpPath(), "0.01", "lose dc_increment 1\nleave dc_increment\n");
+    act(Terminal::Pay, dumpPath(), "1.00");  // its read settles the recharge left unknown
+    const qint64 moved = (qint64{balanceOnCard()} - firstBefore) +
+                         (qint64{balanceOf(secondDumpPath())} - secondBefore);
+    QCOMPARE(moved, qint64{-5000 - 1234 - 29 + 10000 + 1 - 100});
+
+    const QString journal = journalFile();
+    const ToolRun report =
+        RunTool(KX_KXAUDIT, {"report", "--journal", journal, "--by", "day", "--format", "json"});
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    const QJsonArray days = QJsonDocument::fromJson(report.out).array();
+    QVERIFY2(days.size() >= 2, report.out.constData());
+    const QJsonObject total = days.last().toObject();
+    QCOMPARE(total.value("day").toString(), "total");
+    QCOMPARE(total.value("recharges_sum_cents").toInteger() -
+                 total.value("payments_sum_cents").toInteger(),
+             moved);
+    QCOMPARE(total.value("payments").toInteger(), qint64{4});
+    QCOMPARE(total.value("recharges").toInteger(), qint64{2});
+    QCOMPARE(total.value("failed").toInteger(), qint64{1});
+    QCOMPARE(total.value("unknown").toInteger(), qint64{0});
+
+    const ToolRun whole = RunTool(KX_KXAUDIT, {"cards", "--journal", journal});
+    QVERIFY2(whole.exitCode == 0, whole.out.constData());
+
+    // Raised by hand: the same serial written anew with more on it, then read.
+    kxcard({"issue", dumpPath(), "--balance", "999.00", "--serial", "0A0B0C0D"});
+    kxcard({"place", dumpPath(), "--dist", installation_.path()});
+    {
+        ShownWindow w(Terminal::Pay, cardLayer, installation_.path());
+        w.key(Qt::Key_F10);
+    }
+    const ToolRun raised = RunTool(KX_KXAUDIT, {"cards", "--journal", journal});
+    QVERIFY2(raised.exitCode == 1, raised.out.constData());
+    const QString findings = QString::fromUtf8(raised.out);
+    QVERIFY2(findings.contains("\nraised (") && findings.contains("balance 999.00 at J1#"),
+             raised.out.constData());
+    QVERIFY2(findings.contains("1 does not add up"), raised.out.constData());
 }
 
 }  // namespace
