@@ -25,8 +25,6 @@ namespace {
 const QStringList kPortNames{"USB", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6"};
 const QStringList kSexNames{"男", "女"};
 const QStringList kCerTypeNames{"身份证", "军官证", "护照", "入境证", "临时身份证", "其他"};
-constexpr int kMinAutoReadSeconds = 2;
-constexpr int kMaxAutoReadSeconds = 30;
 
 QStringList ModelNames() {
     QStringList names;

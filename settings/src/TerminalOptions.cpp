@@ -61,8 +61,6 @@ constexpr std::string_view kReaderSection = "KXNetDevice";
 constexpr std::array<std::string_view, 5> kModelNames{"KXD100", "KXD101", "KXD102", "KXD103",
                                                       "KXD104"};
 constexpr int kPortCount = 7;  // "USB", "COM1".."COM6"
-constexpr int kMinAutoReadSeconds = 2;
-constexpr int kMaxAutoReadSeconds = 30;
 
 bool FileExists(const fs::path& file) {
     std::error_code error;

@@ -38,6 +38,11 @@ struct TQJOption {
     bool operator==(const TQJOption&) const = default;
 };
 
+// The auto-read interval's range, in seconds: the information terminal's box and the value
+// loaded into it.
+inline constexpr int kMinAutoReadSeconds = 2;
+inline constexpr int kMaxAutoReadSeconds = 30;
+
 // programFolder/DataBase/KXConF.ini
 std::filesystem::path SettingsFilePath(const std::filesystem::path& programFolder);
 
