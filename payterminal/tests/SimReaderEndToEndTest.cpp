@@ -123,6 +123,8 @@ void SimReaderEndToEndTest::init() {
     QFile::remove(secondDumpPath());
     for (const char* file : {"DataBase/KXConF.ini", "DataBase/KXJournal.db",
                              "DataBase/KXJournal.db-wal", "DataBase/KXJournal.db-shm"}) {
+        // Windows removes no read-only file, as a test before may have left the journal.
+        QFile::setPermissions(installation_.filePath(file), QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(installation_.filePath(file));
     }
     kxcard({"issue", dumpPath(), "--name", "李四", "--balance", "250.00", "--points", "12",
