@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # Takes a screenshot of each terminal, after a read of the demo card, into docs/screenshots/
 # (a virtual X display of the window's size, xdotool to click the read button, imagemagick).
-# Usage: scripts/screenshots.sh
+# With "wine": those of the 64-bit Windows terminals of the counter folder under Wine, taken by its
+# end-to-end test (docs/screenshots/wine-*.png).
+# Usage: scripts/screenshots.sh [wine]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = wine ]; then
+    bash scripts/setup-windows.sh
+    bash scripts/build-qt-windows.sh x86_64-w64-mingw32
+    cmake --preset win64 >/dev/null
+    cmake --build --preset win64
+    mkdir -p docs/screenshots
+    sh windows/tests/counter-folder-test.sh "$PWD/cmake/toolchains/wine-run.sh" \
+        "$PWD/build-win64/wine-display" 64 "$PWD/build-win64/KXCounter-win64" "$PWD/docs/screenshots"
+    exit
+fi
 
 # Where each terminal's read button is, centred on a screen of the window's size.
 declare -A readButton=(

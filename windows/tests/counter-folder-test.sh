@@ -58,8 +58,10 @@ window_named() {
 balance_cents() {
     run kxcard.exe decode demo.mfd | sed -n 's/.*"StoreMoney":\([0-9]*\).*/\1/p'
 }
-snap() {
-    [ -n "$screenshots" ] && import -window root "$screenshots/wine-$1.png"
+snap() {  # snap NAME WINDOW: the screen where WINDOW is, boxes over it included
+    [ -n "$screenshots" ] || return 0
+    eval "$(xdotool getwindowgeometry --shell "$2")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshots/wine-$1.png"
 }
 # Closes a terminal with its close button (top right of the 1028 x 734 picture) and waits for it.
 close_terminal() {
@@ -83,7 +85,7 @@ xdotool mousemove --window "$window" 331 395 click 1 type 12.50
 xdotool key F5
 box=$(window_named '提示')
 [ -n "$box" ] || fail "KXNetPayTerminal.exe showed no box after F5"
-snap KXNetPayTerminal
+snap KXNetPayTerminal "$window"
 xdotool windowfocus --sync "$box" key Return
 sleep 1
 close_terminal "$window" "$pay" KXNetPayTerminal.exe
@@ -97,7 +99,7 @@ window=$(window_of kxnetinfoterminal.exe)
 xdotool windowfocus --sync "$window"
 xdotool key F10
 sleep 2
-snap KXNetInfoTerminal
+snap KXNetInfoTerminal "$window"
 close_terminal "$window" "$info" KXNetInfoTerminal.exe
 # The journal the Windows programs wrote tells what the information terminal read.
 run kxaudit.exe cards --format csv | grep -q 'KXNetInfoTerminal,read ccOk,487.50' ||
@@ -110,7 +112,7 @@ window=$(window_of kxnetincterminal.exe)
 xdotool windowfocus --sync "$window"
 xdotool key F10
 sleep 2
-snap KXNetIncTerminal
+snap KXNetIncTerminal "$window"
 close_terminal "$window" "$inc" KXNetIncTerminal.exe
 
 mv LibaryDir/KXD103.dll KXD103.dll.away
@@ -119,7 +121,7 @@ pay=$!
 # The error box is captioned with the program's title.
 box=$(window_named '^澜禾会员消费终端$')
 [ -n "$box" ] || fail "KXNetPayTerminal.exe without KXD103.dll showed no box"
-snap missing-library
+snap missing-library "$box"
 xdotool windowfocus --sync "$box" key Return
 wait "$pay"
 status=$?
