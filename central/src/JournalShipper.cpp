@@ -130,7 +130,7 @@ Batch ShipBatch(const CentralDatabase& db, const CentralJournal& journal, const 
     db.Execute("BEGIN");
     try {
         const QueryRows locked =
-            db.Query("SELECT shipped_seq FROM kx_journals WHERE journal_no = $1 FOR UPDATE",
+            db.Query("SELECT shipped_seq FROM kx_journals WHERE journal_no = $1 FOR NO KEY UPDATE",
                      {journal.number});
         const int64_t head = std::stoll(*locked.rows[0][0]);
         const std::vector<JournalRow> rows = file.RowsAfter(head, batchRows);

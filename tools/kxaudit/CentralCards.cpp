@@ -137,19 +137,25 @@ int RunCentralCards(const AuditArguments& arguments) {
         findings.push_back(FindingOf(fields));
         cards.insert(findings.back().row.serial);
     }
-    const Table table = FindingTable(findings);
     if (arguments.format == Format::Table) {
+        // As kxaudit cards writes them: each card, then its findings with the rows that prove them.
         std::string text = JournalLegend(db, findings);
-        if (!findings.empty()) {
-            text += "\n" + Render(table, Format::Table) + "\n";
+        std::string card;
+        for (const CentralFinding& f : findings) {
+            if (f.row.serial != card) {
+                card = f.row.serial;
+                text += "\ncard " + card + "\n";
+            }
+            text += std::string(FindingName(f.finding.kind)) + " (" + CommaList(f.finding.rows) +
+                    "): " + f.finding.message + "\n";
         }
         text += findings.empty()
                     ? std::string("Every card adds up.\n")
-                    : std::to_string(cards.size()) +
+                    : "\n" + std::to_string(cards.size()) +
                           (cards.size() == 1 ? " card does" : " cards do") + " not add up.\n";
         std::fputs(text.c_str(), stdout);
     } else {
-        std::fputs(Render(table, arguments.format).c_str(), stdout);
+        std::fputs(Render(FindingTable(findings), arguments.format).c_str(), stdout);
     }
     return findings.empty() ? 0 : 1;
 }
