@@ -10,6 +10,7 @@
 #include "JournalFixtures.h"
 #include "journal/BackgroundShip.h"
 #include "journal/JournalFile.h"
+#include "journal/TerminalJournal.h"
 #include "settings/TerminalOptions.h"
 
 namespace kx {
@@ -101,6 +102,19 @@ TEST_F(BackgroundShipTest, StartsKxauditShipWhenShippingIsOn) {
     EXPECT_EQ(WhatRan(), "ship\n");
 }
 
+TEST_F(BackgroundShipTest, ATerminalStartsAShipAfterEachPaymentOrRechargeItRecords) {
+    for (const char* central : {"0", "1"}) {
+        Settings(std::string("Central=") + central + "\r\n");
+        TerminalJournal terminal = TerminalJournal::ForProgram(folder_.path(), "KXNetPayTerminal");
+        EXPECT_EQ(terminal.RecordRead(TCardCheck::ccOk, TMemberRecord{}, false), "");
+        const auto intent = terminal.BeginIntent("1A2B3C4D", 1000, 100, ValueDirection::Debit);
+        EXPECT_EQ(
+            terminal.RecordChange(intent, {ValueOutcome::Done, 1000}, {CardSettlement::Done, 900}),
+            "");
+    }
+    EXPECT_EQ(WhatRan(), "ship\n");  // Central=1 only
+}
+
 TEST_F(BackgroundShipTest, StartsNothingWhenShippingIsOffOrAShipRuns) {
     struct Case {
         const char* name;
@@ -125,8 +139,7 @@ TEST_F(BackgroundShipTest, StartsNothingWhenShippingIsOffOrAShipRuns) {
         if (c.journal) {
             MakeJournal();
         }
-        const std::optional<ShipLock> lock =
-            c.locked ? ShipLock::TryTake(Journal()) : std::nullopt;
+        const std::optional<ShipLock> lock = c.locked ? ShipLock::TryTake(Journal()) : std::nullopt;
         EXPECT_FALSE(StartBackgroundShip(folder_.path())) << c.name;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
