@@ -22,7 +22,7 @@ constexpr const char* kComputed =
 std::string FindingsSql() {
     return "WITH " + ActedCte() + R"(,
 shown AS (
-    SELECT *,
+    SELECT serial, utc_ms, journal_no, seq, balance,
            CASE WHEN kind = 2 AND state = 'done' THEN coalesce(balance_after, )" +
            kComputed + R"() ELSE balance END AS expect1,
            CASE WHEN kind = 2 AND state = 'unknown' THEN )" +
@@ -33,11 +33,15 @@ checked AS (
     SELECT *, lag(expect1) OVER w AS prev1, lag(expect2) OVER w AS prev2,
            lag(journal_no) OVER w AS prev_journal, lag(seq) OVER w AS prev_seq,
            lag(basis2) OVER w AS prev_basis2
-    FROM shown WINDOW w AS (PARTITION BY serial ORDER BY utc_ms, journal_no, seq))
+    FROM shown WINDOW w AS (PARTITION BY serial ORDER BY utc_ms, journal_no, seq)),
+found AS (
+    SELECT * FROM checked
+    WHERE prev1 IS NOT NULL AND balance <> prev1 AND balance IS DISTINCT FROM prev2)
 SELECT f.journal_no, f.prev1, f.prev2, f.prev_journal, f.prev_seq, f.prev_basis2,
        behind.journal_no, behind.seq, behind.settled_seq, )" +
-           RowColumns("f") + R"(
-FROM checked f
+           RowColumns("r") + R"(
+FROM found f
+JOIN kx_rows r ON r.journal_no = f.journal_no AND r.seq = f.seq
 LEFT JOIN LATERAL (
     -- The last change of this card before the row that took it away from this very balance.
     SELECT i.journal_no, i.seq, st.settled_seq
@@ -53,7 +57,6 @@ LEFT JOIN LATERAL (
       AND (i.utc_ms, i.journal_no, i.seq) < (f.utc_ms, f.journal_no, f.seq)
       AND st.state = 'done'
     ORDER BY i.utc_ms DESC, i.journal_no DESC, i.seq DESC LIMIT 1) behind ON true
-WHERE f.prev1 IS NOT NULL AND f.balance <> f.prev1 AND f.balance IS DISTINCT FROM f.prev2
 ORDER BY f.serial, f.utc_ms, f.journal_no, f.seq)";
 }
 
@@ -129,8 +132,8 @@ std::string JournalLegend(const CentralDatabase& db, const std::vector<CentralFi
 
 int RunCentralCards(const AuditArguments& arguments) {
     const CentralDatabase db = OpenCentral(arguments, "kxaudit cards");
-    // The check sorts each card's rows; room for that in memory rather than on disk.
-    db.Execute("SET work_mem = '256MB'");
+    // The check sorts every card's rows with a balance; room for that in memory, not on disk.
+    db.Execute("SET work_mem = '1GB'");
     std::vector<CentralFinding> findings;
     std::set<std::string> cards;
     for (const auto& fields : db.Query(FindingsSql()).rows) {
