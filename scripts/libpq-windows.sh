@@ -46,6 +46,11 @@ for triplet in "${todo[@]}"; do
     # Every object of the DLL but its version resource.
     find "$build/src/interfaces/libpq" -maxdepth 1 -name '*.o' ! -name 'libpqrc.o' -print0 |
         xargs -0 "$triplet-ar" crs "$out/lib/libpq.a"
+    # libpq carries a small pthread emulation of its own for Windows, while the posix toolchain
+    # links winpthreads: libpq keeps its own under other names.
+    "$triplet-nm" "$build/src/interfaces/libpq/pthread-win32.o" | awk '$2 == "T" { print $3 }' |
+        sed 's/\(.*\)pthread_\(.*\)/& \1pq_pthread_\2/' >"$build/pthread-names"
+    "$triplet-objcopy" --redefine-syms="$build/pthread-names" "$out/lib/libpq.a"
     cp "$build/src/common/libpgcommon_shlib.a" "$build/src/port/libpgport_shlib.a" "$out/lib/"
     cp "$tree/src/interfaces/libpq/libpq-fe.h" "$tree/src/include/postgres_ext.h" \
         "$build/src/include/pg_config_ext.h" "$out/include/"
