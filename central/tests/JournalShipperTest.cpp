@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
 #include "PostgresServer.h"
@@ -153,29 +155,45 @@ TEST_F(JournalShipperTest, AJournalThatCannotBeWrittenStopsTheShipAfterABatchAnd
     EXPECT_EQ(JournalFile(file_).ShippedTo(CentralId(*db_)), 30);
 }
 
-TEST_F(JournalShipperTest, AConnectionEndedBetweenBatchesKeepsTheBatchesBefore) {
-    Write(10);
-    int batches = 0;
-    ShipSettings settings{10, [&](const ShipReport&) {
-                              if (++batches == 1) {
-                                  // The next batch's first statement finds its session gone.
-                                  PostgresServer::Shared().Sql(
-                                      "shipper_test",
-                                      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                      "WHERE application_name = 'shipper test'");
-                              }
-                          }};
-    try {
-        ShipJournal(file_, *db_, settings);
-        FAIL() << "the ship went on without its connection";
-    } catch (const CentralError& error) {
-        EXPECT_EQ(error.reason(), CentralError::Reason::Lost) << error.what();
+TEST_F(JournalShipperTest, ASessionEndedOrAServerStoppedBetweenBatchesKeepsTheBatchesBefore) {
+    struct Case {
+        const char* name;
+        std::function<void()> stop;  // after the first batch; the next finds its session gone
+    };
+    const Case cases[] = {
+        {"session ended",
+         [] {
+             PostgresServer::Shared().Sql("shipper_test",
+                                          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                          "WHERE application_name = 'shipper test'");
+         }},
+        {"server stopped", [] { PostgresServer::Shared().Stop("fast"); }},
+    };
+    int64_t shipped = 0;
+    for (const Case& c : cases) {
+        Write(10);
+        int batches = 0;
+        const ShipSettings settings{10, [&](const ShipReport&) {
+                                        if (++batches == 1) {
+                                            c.stop();
+                                        }
+                                    }};
+        try {
+            ShipJournal(file_, *db_, settings);
+            ADD_FAILURE() << c.name << ": the ship went on without its connection";
+        } catch (const CentralError& error) {
+            EXPECT_EQ(error.reason(), CentralError::Reason::Lost) << c.name << ": " << error.what();
+        }
+        if (!PostgresServer::Shared().running()) {
+            PostgresServer::Shared().Start();
+        }
+        db_.emplace(PostgresServer::Shared().TcpTarget("shipper_test"), "shipper test");
+        EXPECT_EQ(Scalar("SELECT count(*) FROM kx_rows"), std::to_string(shipped + 10)) << c.name;
+        EXPECT_EQ(JournalFile(file_).ShippedTo(CentralId(*db_)), shipped + 10) << c.name;
+        shipped += 30;
+        EXPECT_EQ(ShipJournal(file_, *db_, {10, nullptr}).rows, 20) << c.name;
+        EXPECT_EQ(CentralRows(), JournalFile(file_).Rows()) << c.name;
     }
-    db_.emplace(PostgresServer::Shared().TcpTarget("shipper_test"), "shipper test");
-    EXPECT_EQ(Scalar("SELECT count(*) FROM kx_rows"), "10");
-    EXPECT_EQ(JournalFile(file_).ShippedTo(CentralId(*db_)), 10);
-    EXPECT_EQ(ShipJournal(file_, *db_, settings).rows, 20);
-    EXPECT_EQ(CentralRows(), JournalFile(file_).Rows());
 }
 
 }  // namespace
