@@ -77,6 +77,12 @@ PostgresServer::PostgresServer() {
         whyNot_ = "initdb failed; see " + (folder_ / "initdb.log").string();
         return;
     }
+    // A certificate of its own, so that connections over TCP can use TLS.
+    tls_ = RunAsServerUser(
+               "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+               "-nodes -days 2 -subj /CN=127.0.0.1 -keyout " +
+               Quoted((folder_ / "server.key").string()) + " -out " +
+               Quoted((folder_ / "server.crt").string()) + " > /dev/null 2>&1") == 0;
     port_ = FreeLoopbackPort();
     Start();
 }
@@ -99,9 +105,12 @@ int PostgresServer::RunAsServerUser(const std::string& commandLine) const {
 }
 
 void PostgresServer::Start() {
-    const std::string options =
-        "-p " + std::to_string(port_) + " -k " + folder_.string() +
-        " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300";
+    std::string options = "-p " + std::to_string(port_) + " -k " + folder_.string() +
+                          " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300";
+    if (tls_) {
+        options += " -c ssl=on -c ssl_cert_file=" + (folder_ / "server.crt").string() +
+                   " -c ssl_key_file=" + (folder_ / "server.key").string();
+    }
     const int status =
         RunAsServerUser((kBin / "pg_ctl").string() + " -D " + (folder_ / "data").string() + " -l " +
                         (folder_ / "server.log").string() + " -w -t 60 -o \"" + options +

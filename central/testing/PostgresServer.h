@@ -2,7 +2,8 @@
 // A real PostgreSQL 15 server for the tests: initdb in a fresh folder under /tmp, a Unix socket in
 // that folder and a free port on 127.0.0.1, run as the system user "postgres" when the tests run as
 // root (the server refuses root), stopped when the test program ends. Connections over the socket
-// are trusted; over TCP they need the password.
+// are trusted; over TCP they need the password, and use TLS when openssl could make the server a
+// certificate.
 
 #include <filesystem>
 #include <string>
@@ -23,6 +24,7 @@ class PostgresServer {
     bool running() const { return running_; }
     const std::string& whyNot() const { return whyNot_; }
     int port() const { return port_; }
+    bool tls() const { return tls_; }  // the server offers TLS over TCP
     const std::filesystem::path& socketFolder() const { return folder_; }
 
     // A new, empty UTF-8 database named `name` (dropped first if it exists).
@@ -49,6 +51,7 @@ class PostgresServer {
     std::filesystem::path folder_;
     int port_ = 0;
     bool running_ = false;
+    bool tls_ = false;
     std::string whyNot_;
     bool asPostgres_ = false;
 };

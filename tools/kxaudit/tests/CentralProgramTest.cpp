@@ -247,15 +247,15 @@ TEST_F(CentralTest, TheSettingsNameTheDatabaseAndThePasswordStaysInThem) {
     const fs::path dist = folder_ / "dist";
     fs::create_directories(dist / "DataBase");
     fs::copy_file(KX_KXAUDIT, dist / "kxaudit");
-    const auto settings = [&](const std::string& password, const std::string& central) {
+    const auto settings = [&](const std::string& password, const std::string& central,
+                              const std::string& sslMode = "prefer") {
         std::ofstream(dist / "DataBase" / "KXConF.ini")
             << "[KXOption]\r\nShopID=0042\r\nFrontID=07\r\nSIPOrName=127.0.0.1\r\nDBName="
             << kDatabase << "\r\nDBUserName=kx\r\nDBUserPWD=" << password
             << "\r\n[KXJournal]\r\nFile=DataBase\\KXJournal.db\r\nCentral=" << central
-            << "\r\nPort=" << server().port() << "\r\n";
+            << "\r\nPort=" << server().port() << "\r\nSSLMode=" << sslMode << "\r\n";
     };
     CounterJournal journal(dist / "DataBase" / "KXJournal.db", {"0042", "07", "KXNetPayTerminal"});
-    Read(journal, "1A2B3C4D", 100);
 
     settings(PostgresServer::kPassword, "0");
     const Outcome off = RunAt(dist / "kxaudit", {"ship"});
@@ -269,15 +269,26 @@ TEST_F(CentralTest, TheSettingsNameTheDatabaseAndThePasswordStaysInThem) {
         << wrong.err;
     EXPECT_EQ(wrong.err.find("not-it"), std::string::npos);
 
-    settings(PostgresServer::kPassword, "1");
-    const Outcome shipped = RunAt(dist / "kxaudit", {"ship"});
-    EXPECT_EQ(shipped.exitCode, 0) << shipped.err;
-    EXPECT_NE(shipped.out.find(": shipped 1 row in 1 batch to host 127.0.0.1 port " +
-                               std::to_string(server().port()) + " database " + kDatabase +
-                               " user kx (not encrypted); it holds rows 1 to 1\n"),
-              std::string::npos)
-        << shipped.out;
-    EXPECT_EQ(shipped.out.find(PostgresServer::kPassword), std::string::npos);
+    // TLS where the server offers it; SSLMode=disable or require as the settings say.
+    const std::string encrypted = server().tls() ? "TLS" : "not encrypted";
+    for (const auto& [sslMode, says] :
+         {std::pair{std::string("prefer"), encrypted},
+          std::pair{std::string("disable"), std::string("not encrypted")},
+          std::pair{std::string("require"), encrypted}}) {
+        if (sslMode == "require" && !server().tls()) {
+            continue;
+        }
+        settings(PostgresServer::kPassword, "1", sslMode);
+        Read(journal, "1A2B3C4D", 100);
+        const Outcome shipped = RunAt(dist / "kxaudit", {"ship"});
+        EXPECT_EQ(shipped.exitCode, 0) << sslMode << ": " << shipped.err;
+        EXPECT_NE(shipped.out.find(": shipped 1 row in 1 batch to host 127.0.0.1 port " +
+                                   std::to_string(server().port()) + " database " + kDatabase +
+                                   " user kx (" + says + ")"),
+                  std::string::npos)
+            << sslMode << ": " << shipped.out;
+        EXPECT_EQ(shipped.out.find(PostgresServer::kPassword), std::string::npos);
+    }
     const Outcome report = RunAt(dist / "kxaudit", {"report", "--central", "--by", "counter"});
     EXPECT_EQ(report.exitCode, 0) << report.err;
 }
