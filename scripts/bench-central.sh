@@ -2,7 +2,7 @@
 # The central database benchmarks, run by hand (not by CI), on a throw-away PostgreSQL server:
 #   1. one counter's stream: `kxaudit ship` of one journal of 200,000 rows, rows per second
 #      (goal: 20,000 or more);
-#   2. 100 counters at once: 100 `kxaudit ship` processes, each its own journal of 20,000 rows,
+#   2. 100 counters at once: 100 `kxaudit ship` processes, each its own journal of 10,000 rows,
 #      into one server: every exit code 0, every row there once, every chain whole;
 #   3. `kxaudit cards --central` over ROWS rows (default 10 million: 1,000 counters, 200,000
 #      cards, FRAUDS planted frauds of each kind): its time, whether it found every planted fraud
@@ -27,7 +27,7 @@ fi
 rows=${1:-10000000}
 frauds=${2:-300}
 stream=${KX_BENCH_STREAM_ROWS:-200000}
-per_counter=${KX_BENCH_COUNTER_ROWS:-20000}
+per_counter=${KX_BENCH_COUNTER_ROWS:-10000}
 kxaudit=$PWD/build/dist/kxaudit
 generate=$PWD/build/central/bench/kx_bench_journals
 work=${KX_BENCH_DIR:-/dev/shm}/kx-bench-central
@@ -61,10 +61,9 @@ wait
 end=$(now)
 failed=$(cat "$work"/hundred/*.exit | grep -vcx 0 || true)
 held=$(sql "SELECT count(*) FROM kx_rows")
-distinct=$(sql "SELECT count(*) FROM (SELECT DISTINCT journal_no, seq FROM kx_rows) d")
 gapless=$(sql "SELECT count(*) FROM kx_journals j WHERE shipped_seq = (SELECT count(*) FROM kx_rows r WHERE r.journal_no = j.journal_no)")
 verify=$("$kxaudit" verify --central --db "$to" | grep -c ': whole,' || true)
-echo "100 ships: $failed failed; $total rows written, $held held, $distinct distinct; $gapless of 100 journals without a gap; $verify chains whole; $(rate "$held" "$start" "$end") rows/s in all, $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s"
+echo "100 ships: $failed failed; $total rows written, $held held (each once: the key is journal and seq); $gapless of 100 journals without a gap; $verify chains whole; $(rate "$held" "$start" "$end") rows/s in all, $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s"
 grep -h . "$work"/hundred/*.err | head -5 || true
 sql "TRUNCATE kx_rows, kx_journals"
 

@@ -21,14 +21,20 @@ constexpr const char* kComputed =
 
 std::string FindingsSql() {
     return "WITH " + ActedCte() + R"(,
+-- Each row with a balance (outcomes aside), and what it leads to expect next: its own balance,
+-- or for a payment or recharge what became of it; only those look up their outcome.
 shown AS (
+    SELECT serial, utc_ms, journal_no, seq, balance, balance AS expect1, NULL::bigint AS expect2,
+           NULL::bigint AS basis2
+    FROM kx_rows WHERE kind <> 2 AND kind <> 3 AND balance IS NOT NULL
+    UNION ALL
     SELECT serial, utc_ms, journal_no, seq, balance,
-           CASE WHEN kind = 2 AND state = 'done' THEN coalesce(balance_after, )" +
-           kComputed + R"() ELSE balance END AS expect1,
-           CASE WHEN kind = 2 AND state = 'unknown' THEN )" +
-           kComputed + R"( END AS expect2,
-           CASE WHEN kind = 2 AND state = 'done' THEN settled_seq END AS basis2
-    FROM acted WHERE kind <> 3 AND balance IS NOT NULL),
+           CASE WHEN state = 'done' THEN coalesce(balance_after, )" +
+           kComputed + R"() ELSE balance END,
+           CASE WHEN state = 'unknown' THEN )" +
+           kComputed + R"( END,
+           CASE WHEN state = 'done' THEN settled_seq END
+    FROM acted WHERE kind = 2 AND balance IS NOT NULL),
 checked AS (
     SELECT *, lag(expect1) OVER w AS prev1, lag(expect2) OVER w AS prev2,
            lag(journal_no) OVER w AS prev_journal, lag(seq) OVER w AS prev_seq,
@@ -133,7 +139,7 @@ std::string JournalLegend(const CentralDatabase& db, const std::vector<CentralFi
 int RunCentralCards(const AuditArguments& arguments) {
     const CentralDatabase db = OpenCentral(arguments, "kxaudit cards");
     // The check sorts every card's rows with a balance; room for that in memory, not on disk.
-    db.Execute("SET work_mem = '1GB'");
+    db.Execute("SET work_mem = '2GB'");
     std::vector<CentralFinding> findings;
     std::set<std::string> cards;
     for (const auto& fields : db.Query(FindingsSql()).rows) {
