@@ -30,13 +30,17 @@ start() {
     local password=kx-test-password port
     echo "$password" >"$folder/password"
     chmod 644 "$folder/password"
-    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     as_server "$bin/initdb" -D "$folder/data" -U kx --pwfile="$folder/password" \
         --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C -N \
         >"$folder/initdb.log" 2>&1 || { cat "$folder/initdb.log"; return 1; }
-    as_server "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
-        -o "-p $port -k $folder -c listen_addresses=127.0.0.1 ${KX_PG_OPTIONS:-}" start \
-        >/dev/null || { cat "$folder/server.log"; return 1; }
+    # A random port; another one when it is taken.
+    for attempt in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 40000))
+        as_server "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
+            -o "-p $port -k $folder -c listen_addresses=127.0.0.1 ${KX_PG_OPTIONS:-}" start \
+            >/dev/null && break
+        [ "$attempt" = 5 ] && { cat "$folder/server.log"; return 1; }
+    done
     as_server "$bin/createdb" -h "$folder" -p "$port" -U kx -E UTF8 -T template0 kx_central ||
         return 1
     export KX_TEST_PG_PORT=$port KX_TEST_PG_FOLDER=$folder PGPASSWORD=$password

@@ -67,10 +67,10 @@ class CopyLines {
     bool first_ = true;
 };
 
-std::string CopyData(const std::string& journalNo, const std::vector<JournalRow>& rows) {
+std::string CopyData(int64_t journalNo, const std::vector<JournalRow>& rows) {
     CopyLines out;
     for (const JournalRow& row : rows) {
-        out.Integer(std::stoll(journalNo));
+        out.Integer(journalNo);
         out.Integer(row.seq);
         out.Integer(static_cast<int64_t>(row.kind));
         out.Integer(row.utcMillis);
@@ -138,7 +138,7 @@ Batch ShipBatch(const CentralDatabase& db, const CentralJournal& journal, const 
             db.Execute("ROLLBACK");
             return {head, 0};
         }
-        db.CopyIn(kCopyRows, CopyData(journal.number, rows));
+        db.CopyIn(kCopyRows, CopyData(std::stoll(journal.number), rows));
         db.Execute("INSERT INTO kx_rows SELECT * FROM kx_staging ON CONFLICT DO NOTHING");
         const JournalRow& last = rows.back();
         db.Query(
