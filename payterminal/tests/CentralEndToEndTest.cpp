@@ -106,32 +106,22 @@ void CentralEndToEndTest::aCardCopiedAndSpentAtTwoShopsIsFoundCentrally() {
     const QString copy = reader_.filePath("copy.mfd");
     kxcard({"issue", card, "--name", "王五", "--balance", "250.00", "--serial", "0A0B0C0D"});
     QVERIFY(QFile::copy(card, copy));  // the copy: same serial, same dump, made before any payment
+    // Card by card at the counter of `folder`: read (F10), the amount, F5.
     CardAccess cardLayer;
-    {
-        place(card);
-        ShownWindow pay(Terminal::Pay, cardLayer, shopA_.path());
-        pay.key(Qt::Key_F10);
-        QCOMPARE(pay.message()->text(), "读取会员数据成功！");
-        pay.amount()->setText("50.00");
-        pay.key(Qt::Key_F5);
-        QCOMPARE(pay.message()->text(), "成功支付：50.00 元");
-    }
-    {
-        place(card);
-        ShownWindow recharge(Terminal::Inc, cardLayer, shopA_.path());
-        recharge.key(Qt::Key_F10);
-        recharge.amount()->setText("20.00");
-        recharge.key(Qt::Key_F5);
-        QCOMPARE(recharge.message()->text(), "成功充值：20.00 元");
-    }
-    {
-        place(copy);
-        ShownWindow pay(Terminal::Pay, cardLayer, shopB_.path());
-        pay.key(Qt::Key_F10);
-        pay.amount()->setText("30.00");
-        pay.key(Qt::Key_F5);
-        QCOMPARE(pay.message()->text(), "成功支付：30.00 元");
-    }
+    const auto use = [&](const QString& dump, Terminal terminal, const QTemporaryDir& folder,
+                         const QString& amount) {
+        place(dump);
+        ShownWindow window(terminal, cardLayer, folder.path());
+        window.key(Qt::Key_F10);
+        QCOMPARE(window.message()->text(), "读取会员数据成功！");
+        window.amount()->setText(amount);
+        window.key(Qt::Key_F5);
+        QCOMPARE(window.message()->text(),
+                 QString::fromUtf8(window.texts.successPrefix) + amount + " 元");
+    };
+    use(card, Terminal::Pay, shopA_, "50.00");
+    use(card, Terminal::Inc, shopA_, "20.00");
+    use(copy, Terminal::Pay, shopB_, "30.00");
     // Each payment started a ship in the background; both journals arrive without anyone asking.
     const PostgresServer& server = PostgresServer::Shared();
     QTRY_COMPARE_WITH_TIMEOUT(
