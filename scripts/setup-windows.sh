@@ -2,8 +2,10 @@
 # Installs what the Windows cross build and its Wine tests need, when it is missing:
 # the mingw-w64 cross compilers (posix threads), dlltool, GoogleTest sources, Wine
 # (64-bit and, through the i386 architecture, 32-bit), a virtual X display with xdotool for the
-# terminals' end-to-end test, and what makes SQLite's sources for the journal
-# (scripts/sqlite-windows.sh: Tcl, patch, make, libsqlite3-dev for the version).
+# terminals' end-to-end test, what makes SQLite's sources for the journal
+# (scripts/sqlite-windows.sh: Tcl, patch, make, libsqlite3-dev for the version), what builds
+# libpq for kxaudit's shipping (scripts/libpq-windows.sh: libpq-dev for the version) and the
+# PostgreSQL server its Wine test ships to.
 # Usage: scripts/setup-windows.sh
 set -euo pipefail
 
@@ -14,6 +16,7 @@ packages=(
     wine64 wine wine32:i386
     xvfb xauth xdotool imagemagick
     tcl patch make libsqlite3-dev
+    libpq-dev postgresql
 )
 
 installed() {
@@ -25,7 +28,9 @@ for p in "${packages[@]}"; do
     installed "$p" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
-    exec bash "$(dirname "$0")/sqlite-windows.sh"
+    bash "$(dirname "$0")/sqlite-windows.sh"
+bash "$(dirname "$0")/libpq-windows.sh"
+    exec bash "$(dirname "$0")/libpq-windows.sh"
 fi
 
 sudo=()
@@ -39,3 +44,4 @@ echo "setup-windows: installing ${missing[*]}"
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 bash "$(dirname "$0")/sqlite-windows.sh"
+bash "$(dirname "$0")/libpq-windows.sh"

@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config git
     qt6-base-dev libgl-dev libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev
+    libpq-dev postgresql openssl
     clang libclang-rt-14-dev
     xvfb xauth imagemagick xdotool fonts-arphic-uming python3-fonttools time
     pcscd libpcsclite-dev vsmartcard-vpcd pcsc-tools systemd iproute2 util-linux

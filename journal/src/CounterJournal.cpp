@@ -4,7 +4,6 @@
 
 #include "JournalStore.h"
 #include "Sqlite.h"
-#include "settings/WritePermission.h"
 
 namespace kx {
 
@@ -136,12 +135,7 @@ CounterJournal::Store& CounterJournal::OpenStore() {
 template <typename Work>
 auto CounterJournal::Write(Work&& work) {
     CheckNamed(file_, Access::Write);
-    if (const auto why = WhyNotWritable(file_)) {
-        std::error_code error;
-        const bool folderExists = fs::is_directory(fs::absolute(file_, error).parent_path(), error);
-        throw journal::Failure(Access::Write, file_,
-                               folderExists ? Reason::ReadOnly : Reason::NoFile, *why);
-    }
+    journal::CheckWritable(file_);
     try {
         Store& store = OpenStore();
         store.db.Execute("BEGIN IMMEDIATE");

@@ -88,6 +88,22 @@ std::vector<JournalRow> JournalFile::Rows() const {
     }
 }
 
+std::vector<JournalRow> JournalFile::RowsAfter(int64_t seq, int64_t limit) const {
+    try {
+        return journal::RowsAfter(*db_, seq, limit);
+    } catch (const sqlite::Error& failure) {
+        throw journal::Failure(Access::Read, path_, failure);
+    }
+}
+
+int64_t JournalFile::ShippedTo(const std::string& central) const {
+    try {
+        return journal::ShippedSeq(*db_, central);
+    } catch (const sqlite::Error& failure) {
+        throw journal::Failure(Access::Read, path_, failure);
+    }
+}
+
 IntegrityReport JournalFile::Verify() const {
     return journal::VerifyJournal(*db_, path_);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Crypto.h"
+#include "settings/WritePermission.h"
 
 namespace kx::journal {
 namespace {
@@ -221,6 +222,36 @@ std::vector<JournalRow> AllRows(sqlite::Connection& db) {
     return ReadAll(s);
 }
 
+std::vector<JournalRow> RowsAfter(sqlite::Connection& db, int64_t seq, int64_t limit) {
+    sqlite::Statement s(db, SelectRows("WHERE seq > ? ORDER BY seq LIMIT ?"));
+    s.Bind(1, seq).Bind(2, limit);
+    return ReadAll(s);
+}
+
+int64_t ShippedSeq(sqlite::Connection& db, const std::string& central) {
+    sqlite::Statement table(
+        db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'journal_shipped'");
+    table.Step();
+    if (table.Integer(0) == 0) {
+        return 0;
+    }
+    sqlite::Statement s(db, "SELECT seq FROM journal_shipped WHERE central = ?");
+    s.Bind(1, central);
+    return s.Step() ? s.Integer(0) : 0;
+}
+
+void SetShippedSeq(sqlite::Connection& db, const std::string& central, int64_t seq,
+                   int64_t utcMillis) {
+    db.Execute(
+        "CREATE TABLE IF NOT EXISTS journal_shipped (central TEXT PRIMARY KEY, seq INTEGER NOT "
+        "NULL, utc_ms INTEGER NOT NULL)");
+    sqlite::Statement s(db,
+                        "INSERT INTO journal_shipped (central, seq, utc_ms) VALUES (?, ?, ?) "
+                        "ON CONFLICT (central) DO UPDATE SET seq = excluded.seq, "
+                        "utc_ms = excluded.utc_ms");
+    s.Bind(1, central).Bind(2, seq).Bind(3, utcMillis).Run();
+}
+
 namespace {
 
 IntegrityReport VerifyChain(sqlite::Connection& db) {
@@ -283,6 +314,16 @@ IntegrityReport DamagedFileReport(const fs::path& file, const sqlite::Error& fai
     IntegrityReport report;
     report.problem = error.what();
     return report;
+}
+
+void CheckWritable(const fs::path& file) {
+    if (const auto why = WhyNotWritable(file)) {
+        std::error_code error;
+        const bool folderExists = fs::is_directory(fs::absolute(file, error).parent_path(), error);
+        throw Failure(Access::Write, file,
+                      folderExists ? JournalError::Reason::ReadOnly : JournalError::Reason::NoFile,
+                      *why);
+    }
 }
 
 JournalError Failure(Access access, const fs::path& file, JournalError::Reason reason,

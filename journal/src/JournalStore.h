@@ -45,6 +45,14 @@ std::optional<JournalRow> LastObservationOf(sqlite::Connection& db, const std::s
 std::vector<JournalRow> RowsAbout(sqlite::Connection& db, int64_t intent);
 std::vector<JournalRow> IntentsOf(sqlite::Connection& db, const std::string& serial);
 std::vector<JournalRow> AllRows(sqlite::Connection& db);
+std::vector<JournalRow> RowsAfter(sqlite::Connection& db, int64_t seq, int64_t limit);
+
+// The shipped marks: per central database, the last seq it confirmed. A table of its own beside
+// the rows, made at the first mark; the chain does not cover it.
+int64_t ShippedSeq(sqlite::Connection& db, const std::string& central);
+// Inside the caller's write transaction.
+void SetShippedSeq(sqlite::Connection& db, const std::string& central, int64_t seq,
+                   int64_t utcMillis);
 
 // A damaged file is a report of what is wrong; a file that can't be read at all throws
 // JournalError.
@@ -52,6 +60,10 @@ IntegrityReport VerifyJournal(sqlite::Connection& db, const std::filesystem::pat
 // The report of a file that failed to open because it is damaged; throws JournalError for any
 // other failure.
 IntegrityReport DamagedFileReport(const std::filesystem::path& file, const sqlite::Error& failure);
+
+// Throws the JournalError of a write when `file` can't be written or created by its permission
+// bits (root too).
+void CheckWritable(const std::filesystem::path& file);
 
 // The JournalError for a failure of SQLite on `file`.
 JournalError Failure(Access access, const std::filesystem::path& file, const sqlite::Error& error);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "journal/BackgroundShip.h"
 #include "settings/JournalOptions.h"
 #include "settings/TerminalOptions.h"
 
@@ -40,8 +41,10 @@ TerminalJournal TerminalJournal::ForProgram(const std::filesystem::path& program
     if (!options.enabled) {
         return {};
     }
-    return TerminalJournal(
+    TerminalJournal journal(
         CounterJournal(options.file, {options.shop, options.counter, programName}));
+    journal.programFolder_ = programFolder;
+    return journal;
 }
 
 std::string TerminalJournal::ProblemAtStart() {
@@ -120,10 +123,13 @@ std::string TerminalJournal::RecordChange(std::optional<int64_t> intent, const V
                 }
                 break;
         }
-        return {};
     } catch (const std::exception& error) {
         return error.what();
     }
+    if (!programFolder_.empty()) {
+        StartBackgroundShip(programFolder_);  // its outcome is none of the counter's business
+    }
+    return {};
 }
 
 }  // namespace kx

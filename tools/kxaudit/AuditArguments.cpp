@@ -1,6 +1,7 @@
 #include "AuditArguments.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "card/MemberCard.h"
 #include "settings/JournalOptions.h"
@@ -16,18 +17,28 @@ std::string DateValue(std::string_view option, const std::string& value) {
     return value;
 }
 
-void Store(std::string_view option, const std::string& value, AuditArguments& arguments) {
+void Store(std::string_view option, const std::string& value, ToOption to,
+           AuditArguments& arguments) {
     if (option == "--journal") {
         arguments.journals.emplace_back(std::u8string(value.begin(), value.end()));
     } else if (option == "--from") {
         arguments.from = DateValue(option, value);
-    } else if (option == "--to") {
+    } else if (option == "--to" && to == ToOption::Date) {
         arguments.to = DateValue(option, value);
     } else if (option == "--by") {
         if (value != "day" && value != "counter" && value != "card") {
             throw UsageError("--by: '" + value + "' is not one of day, counter, card");
         }
         arguments.by = value;
+    } else if (option == "--to" || option == "--db") {
+        arguments.database = value;
+    } else if (option == "--batch") {
+        char* end = nullptr;
+        const long long rows = std::strtoll(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || rows < 1 || rows > 1000000) {
+            throw UsageError("--batch: '" + value + "' is not a number of rows from 1 to 1000000");
+        }
+        arguments.batchRows = rows;
     } else if (option == "--format") {
         const auto format = FormatNamed(value);
         if (!format) {
@@ -40,7 +51,7 @@ void Store(std::string_view option, const std::string& value, AuditArguments& ar
 }  // namespace
 
 AuditArguments ParseAuditArguments(std::span<const std::string> args,
-                                   std::initializer_list<std::string_view> allowed) {
+                                   std::initializer_list<std::string_view> allowed, ToOption to) {
     AuditArguments arguments;
     std::vector<std::string> seen;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -51,17 +62,24 @@ AuditArguments ParseAuditArguments(std::span<const std::string> args,
             throw UsageError(option.starts_with("--") ? "unknown option '" + option + "'"
                                                       : "unexpected argument '" + option + "'");
         }
-        if (i + 1 == args.size()) {
-            throw UsageError(option + " needs a value");
-        }
         if (option != "--journal" && std::find(seen.begin(), seen.end(), option) != seen.end()) {
             throw UsageError(option + " given twice");
         }
         seen.push_back(option);
-        Store(option, args[++i], arguments);
+        if (option == "--central") {
+            arguments.central = true;
+            continue;
+        }
+        if (i + 1 == args.size()) {
+            throw UsageError(option + " needs a value");
+        }
+        Store(option, args[++i], to, arguments);
     }
     if (arguments.from && arguments.to && *arguments.from > *arguments.to) {
         throw UsageError("--from " + *arguments.from + " is after --to " + *arguments.to);
+    }
+    if (arguments.database && !arguments.central && to == ToOption::Date) {
+        throw UsageError("--db goes with --central");
     }
     return arguments;
 }

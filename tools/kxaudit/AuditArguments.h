@@ -26,12 +26,19 @@ struct AuditArguments {
     std::optional<std::string> to;
     std::string by;  // "", "day", "counter" or "card"
     Format format = Format::Table;
+    bool central = false;                 // --central: the central database, not journals
+    std::optional<std::string> database;  // the central database by hand: --db, or ship's --to
+    int64_t batchRows = 5000;             // --batch: rows a ship sends in one transaction
 };
 
-// --journal FILE (repeatable) and the options of `allowed`, each with its value. Throws
-// UsageError for anything else, a value that does not fit, or an option given twice.
+// What --to names: the last day of a report, or the database a ship sends to.
+enum class ToOption { Date, Database };
+
+// --journal FILE (repeatable) and the options of `allowed`, each with its value but --central.
+// Throws UsageError for anything else, a value that does not fit, or an option given twice.
 AuditArguments ParseAuditArguments(std::span<const std::string> args,
-                                   std::initializer_list<std::string_view> allowed);
+                                   std::initializer_list<std::string_view> allowed,
+                                   ToOption to = ToOption::Date);
 
 // The journals given, or else the File key of DataBase/KXConF.ini beside kxaudit.
 std::vector<std::filesystem::path> JournalPaths(const AuditArguments& arguments);

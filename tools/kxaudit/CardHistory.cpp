@@ -87,28 +87,10 @@ class BalanceCheck {
     }
 
     Finding Explain(uint32_t balance, const std::string& shownBy) const {
-        const std::string seen = "balance " + Yuan(balance) + " at " + shownBy;
-        if (const auto left = leftBehind_.find(balance); left != leftBehind_.end()) {
-            const auto& [before, change] = left->second;
-            return {FindingKind::Conflict,
-                    {before, change, shownBy},
-                    seen + " is what " + before + " showed before " + change +
-                        " changed it: both cannot be this card now (a copy made before " + change +
-                        ", or the balance written back by hand)"};
-        }
-        std::string expected;
-        for (const uint32_t e : expected_) {
-            expected += (expected.empty() ? "" : " or ") + Yuan(e);
-        }
-        std::vector<std::string> rows = basis_;
-        rows.push_back(shownBy);
-        const bool higher = balance > *std::max_element(expected_.begin(), expected_.end());
-        return {higher ? FindingKind::Raised : FindingKind::Lowered, rows,
-                seen + (higher ? " is above" : " is below") + " the " + expected +
-                    " expected from " + CommaList(basis_) +
-                    (higher ? ": raised by hand, or a copy of another card"
-                            : ": a payment on a counter whose journal is not given, or two "
-                              "copies of this card spent separately")};
+        const auto left = leftBehind_.find(balance);
+        return ExplainBalance(
+            balance, shownBy, expected_, basis_,
+            left == leftBehind_.end() ? std::nullopt : std::optional(left->second));
     }
 
     std::vector<uint32_t> expected_;  // two while an outcome is unknown
@@ -123,6 +105,33 @@ struct Entry {
 };
 
 }  // namespace
+
+Finding ExplainBalance(uint32_t balance, const std::string& shownBy,
+                       const std::vector<uint32_t>& expected, const std::vector<std::string>& basis,
+                       const std::optional<std::pair<std::string, std::string>>& leftBehind) {
+    const std::string seen = "balance " + Yuan(balance) + " at " + shownBy;
+    if (leftBehind) {
+        const auto& [before, change] = *leftBehind;
+        return {FindingKind::Conflict,
+                {before, change, shownBy},
+                seen + " is what " + before + " showed before " + change +
+                    " changed it: both cannot be this card now (a copy made before " + change +
+                    ", or the balance written back by hand)"};
+    }
+    std::string expectedText;
+    for (const uint32_t e : expected) {
+        expectedText += (expectedText.empty() ? "" : " or ") + Yuan(e);
+    }
+    std::vector<std::string> rows = basis;
+    rows.push_back(shownBy);
+    const bool higher = balance > *std::max_element(expected.begin(), expected.end());
+    return {higher ? FindingKind::Raised : FindingKind::Lowered, rows,
+            seen + (higher ? " is above" : " is below") + " the " + expectedText +
+                " expected from " + CommaList(basis) +
+                (higher ? ": raised by hand, or a copy of another card"
+                        : ": a payment on a counter whose journal is not given, or two "
+                          "copies of this card spent separately")};
+}
 
 const char* FindingName(FindingKind kind) {
     switch (kind) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AuditJournals.h"
@@ -38,6 +39,13 @@ struct CardHistory {
     std::vector<CardEvent> events;
     std::vector<Finding> findings;
 };
+
+// The finding of a balance `shownBy` saw that is none of `expected` (resting on the rows
+// `basis`). `leftBehind`: the rows (before, change) of a recorded change that took the card away
+// from this very balance, when there was one: then it is a conflict.
+Finding ExplainBalance(uint32_t balance, const std::string& shownBy,
+                       const std::vector<uint32_t>& expected, const std::vector<std::string>& basis,
+                       const std::optional<std::pair<std::string, std::string>>& leftBehind);
 
 // One history per card serial, in serial order.
 std::vector<CardHistory> CardHistories(const std::vector<LoadedJournal>& journals);

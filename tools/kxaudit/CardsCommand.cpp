@@ -6,6 +6,7 @@
 #include "AuditArguments.h"
 #include "AuditText.h"
 #include "CardHistory.h"
+#include "CentralCommands.h"
 #include "Commands.h"
 
 namespace kx::audit {
@@ -112,7 +113,10 @@ std::string AsJson(const std::vector<LoadedJournal>& journals,
 }  // namespace
 
 int RunCards(std::span<const std::string> args) {
-    const AuditArguments arguments = ParseAuditArguments(args, {"--format"});
+    const AuditArguments arguments = ParseAuditArguments(args, {"--format", "--central", "--db"});
+    if (arguments.central) {
+        return RunCentralCards(arguments);
+    }
     const std::vector<LoadedJournal> journals = LoadJournals(JournalPaths(arguments));
     const std::vector<CardHistory> cards = CardHistories(journals);
     switch (arguments.format) {

@@ -9,6 +9,7 @@
 namespace kx::audit {
 
 // report [--from DATE] [--to DATE] [--by day|counter|card] [--format table|csv|json]
+// (and report, cards, pending, verify with --central [--db CONNINFO]: in the central database)
 int RunReport(std::span<const std::string> args);
 // cards [--format table|csv|json]
 int RunCards(std::span<const std::string> args);
@@ -16,5 +17,15 @@ int RunCards(std::span<const std::string> args);
 int RunPending(std::span<const std::string> args);
 // verify
 int RunVerify(std::span<const std::string> args);
+// ship [--journal FILE] [--to CONNINFO] [--batch ROWS]
+int RunShip(std::span<const std::string> args);
+// central init [--to CONNINFO]
+int RunCentral(std::span<const std::string> args);
+
+// Exit codes beside 0 and 1: bad arguments or an unreadable journal, a central database out of
+// reach (or lost mid-way), another ship of the journal running.
+inline constexpr int kFailureExit = 2;
+inline constexpr int kUnreachableExit = 3;
+inline constexpr int kShipBusyExit = 4;
 
 }  // namespace kx::audit

@@ -4,13 +4,17 @@
 
 #include "AuditArguments.h"
 #include "AuditText.h"
+#include "CentralCommands.h"
 #include "Commands.h"
 #include "journal/JournalFile.h"
 
 namespace kx::audit {
 
 int RunVerify(std::span<const std::string> args) {
-    const AuditArguments arguments = ParseAuditArguments(args, {});
+    const AuditArguments arguments = ParseAuditArguments(args, {"--central", "--db"});
+    if (arguments.central) {
+        return RunCentralVerify(arguments);
+    }
     const std::vector<std::filesystem::path> paths = JournalPaths(arguments);
     std::vector<JournalFile> journals;
     for (const auto& path : paths) {

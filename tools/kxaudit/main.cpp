@@ -1,6 +1,7 @@
 // kxaudit COMMAND ...: reads counter journals: totals, card histories, pending outcomes, and the
-// integrity of each journal. Exit 0 done, 1 findings (cards, verify), 2 bad arguments or a journal
-// that can't be read.
+// integrity of each journal; ships a journal to the central database and reads the same answers
+// there. Exit 0 done, 1 findings (cards, verify), 2 bad arguments, settings or a journal that can't
+// be read, 3 the central database out of reach, 4 another ship of the journal running.
 
 #include <cstdio>
 #include <exception>
@@ -13,20 +14,25 @@
 #include "CommandTable.h"
 #include "Commands.h"
 #include "Utf8Arguments.h"
+#include "central/CentralDatabase.h"
 
 namespace {
 
 constexpr kx::tool::Subcommand kSubcommands[] = {
     {"report",
-     "[--journal FILE]... [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--by day|counter|card] "
-     "[--format table|csv|json]",
+     "[--journal FILE]... | --central [--db CONNINFO]] [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
+     "[--by day|counter|card] [--format table|csv|json]",
      kx::audit::RunReport},
-    {"cards", "[--journal FILE]... [--format table|csv|json]", kx::audit::RunCards},
-    {"pending", "[--journal FILE]... [--format table|csv|json]", kx::audit::RunPending},
-    {"verify", "[--journal FILE]...", kx::audit::RunVerify},
+    {"cards", "[--journal FILE]... | --central [--db CONNINFO]] [--format table|csv|json]",
+     kx::audit::RunCards},
+    {"pending", "[--journal FILE]... | --central [--db CONNINFO]] [--format table|csv|json]",
+     kx::audit::RunPending},
+    {"verify", "[--journal FILE]... | --central [--db CONNINFO]]", kx::audit::RunVerify},
+    {"ship", "[--journal FILE] [--to CONNINFO] [--batch ROWS]", kx::audit::RunShip},
+    {"central", "init [--to CONNINFO]", kx::audit::RunCentral},
 };
 
-constexpr int kFailureExit = 2;
+using kx::audit::kFailureExit;
 
 }  // namespace
 
@@ -43,7 +49,8 @@ int main(int argc, char** argv) {
     const auto* subcommand = kx::tool::FindSubcommand(kSubcommands, args[0]);
     if (!subcommand) {
         std::fprintf(stderr,
-                     "kxaudit: unknown command '%s'; commands: report, cards, pending, verify\n",
+                     "kxaudit: unknown command '%s'; commands: report, cards, pending, verify, "
+                     "ship, central\n",
                      args[0].c_str());
         return kFailureExit;
     }
@@ -53,6 +60,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kxaudit %s: %s; usage: kxaudit %s %.*s\n", args[0].c_str(),
                      error.what(), args[0].c_str(), static_cast<int>(subcommand->arguments.size()),
                      subcommand->arguments.data());
+    } catch (const kx::CentralError& error) {
+        std::fprintf(stderr, "kxaudit %s: %s\n", args[0].c_str(), error.what());
+        const bool outOfReach = error.reason() == kx::CentralError::Reason::Unreachable ||
+                                error.reason() == kx::CentralError::Reason::Lost;
+        return outOfReach ? kx::audit::kUnreachableExit : kFailureExit;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kxaudit %s: %s\n", args[0].c_str(), error.what());
     }

@@ -61,6 +61,11 @@ class JournalFile {
 
     // Every row, in seq order. Throws JournalError.
     std::vector<JournalRow> Rows() const;
+    // At most `limit` rows after `seq`, in seq order. Throws JournalError.
+    std::vector<JournalRow> RowsAfter(int64_t seq, int64_t limit) const;
+    // The last seq that the central database `central` (its id) confirmed it holds, as recorded by
+    // RecordShipped; 0 when none was. Throws JournalError.
+    int64_t ShippedTo(const std::string& central) const;
     // SQLite's integrity check, then the hash chain from the first row to the journal's head.
     IntegrityReport Verify() const;
 

@@ -22,7 +22,8 @@ class TerminalJournal {
     TerminalJournal() = default;
     // [KXJournal] of the installation's settings: off without a settings file or with
     // Enabled=0, else the File beside the program under ShopID and FrontID. Nothing is opened or
-    // created before the first record.
+    // created before the first record. With Central=1 each payment or recharge recorded starts a
+    // background ship of the journal (journal/BackgroundShip.h).
     static TerminalJournal ForProgram(const std::filesystem::path& programFolder,
                                       const std::string& programName);
     explicit TerminalJournal(CounterJournal journal)
@@ -43,13 +44,14 @@ class TerminalJournal {
     std::optional<int64_t> BeginIntent(const std::string& serial, uint32_t balanceRead,
                                        uint32_t cents, ValueDirection direction);
 
-    // What became of the intent. Empty, or why it could not be written (the card is already as
-    // the settlement says).
+    // What became of the intent, then a background ship when shipping is on. Empty, or why it
+    // could not be written (the card is already as the settlement says).
     std::string RecordChange(std::optional<int64_t> intent, const ValueChange& change,
                              const SettledChange& settled);
 
   private:
     std::unique_ptr<CounterJournal> journal_;
+    std::filesystem::path programFolder_;  // whose settings say whether to ship; empty: never
 };
 
 }  // namespace kx

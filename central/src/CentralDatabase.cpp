@@ -1,0 +1,147 @@
+#include "central/CentralDatabase.h"
+
+#include "Pq.h"
+
+namespace kx {
+namespace {
+
+using Reason = CentralError::Reason;
+
+// A server that does not answer must not hold a background ship for long.
+constexpr const char* kConnectTimeoutSeconds = "10";
+
+bool Given(const CentralTarget& target, const std::string& keyword) {
+    for (const auto& [key, value] : target.parameters) {
+        if (key == keyword) {
+            return true;
+        }
+    }
+    return false;
+}
+
+CentralError FromPq(const pq::Error& error, const CentralTarget& target) {
+    if (error.connectionGone()) {
+        return CentralError(Reason::Lost, "the connection to the central database (" +
+                                              target.Describe() + ") broke: " + error.what());
+    }
+    return CentralError(Reason::Refused, "the central database (" + target.Describe() +
+                                             ") refused: " + error.what());
+}
+
+}  // namespace
+
+std::string CentralTarget::Describe() const {
+    std::string text;
+    for (const auto& [keyword, shown] :
+         {std::pair{"host", "host"}, std::pair{"hostaddr", "host"}, std::pair{"port", "port"},
+          std::pair{"dbname", "database"}, std::pair{"user", "user"}}) {
+        for (const auto& [key, value] : parameters) {
+            if (key == keyword) {
+                text += (text.empty() ? "" : " ") + std::string(shown) + " " + value;
+            }
+        }
+    }
+    return text.empty() ? "libpq's defaults" : text;
+}
+
+CentralTarget TargetFromOptions(const CentralOptions& options) {
+    CentralTarget target;
+    target.parameters = {{"host", options.host},
+                         {"port", std::to_string(options.port)},
+                         {"dbname", options.database},
+                         {"user", options.user},
+                         {"sslmode", options.sslMode}};
+    if (!options.password.empty()) {
+        target.parameters.emplace_back("password", options.password);
+    }
+    return target;
+}
+
+CentralTarget TargetFromConnInfo(const std::string& connInfo) {
+    char* why = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connInfo.c_str(), &why);
+    if (options == nullptr) {
+        const std::string message = why ? why : "out of memory";
+        PQfreemem(why);
+        throw CentralError(Reason::Refused, "--to: " + message.substr(0, message.find('\n')));
+    }
+    CentralTarget target;
+    bool password = false;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        if (option->val == nullptr) {
+            continue;
+        }
+        if (std::string(option->keyword) == "password") {
+            password = true;
+        } else {
+            target.parameters.emplace_back(option->keyword, option->val);
+        }
+    }
+    PQconninfoFree(options);
+    if (password) {
+        throw CentralError(Reason::Refused,
+                           "--to: a password on the command line shows in the process list; give "
+                           "it in PGPASSWORD or a password file (PGPASSFILE, ~/.pgpass)");
+    }
+    return target;
+}
+
+CentralDatabase::CentralDatabase(const CentralTarget& target, const std::string& application)
+    : target_(target) {
+    pq::Parameters parameters = target.parameters;
+    if (!Given(target, "connect_timeout")) {
+        parameters.emplace_back("connect_timeout", kConnectTimeoutSeconds);
+    }
+    parameters.emplace_back("application_name", application);
+    parameters.emplace_back("client_encoding", "UTF8");
+    try {
+        connection_ = std::make_unique<pq::Connection>(parameters);
+    } catch (const pq::Error& error) {
+        throw CentralError(Reason::Unreachable, "cannot connect to the central database (" +
+                                                    target.Describe() + "): " + error.what());
+    }
+}
+
+CentralDatabase::CentralDatabase(CentralDatabase&&) noexcept = default;
+CentralDatabase::~CentralDatabase() = default;
+
+bool CentralDatabase::Encrypted() const {
+    return connection_->Encrypted();
+}
+
+QueryRows CentralDatabase::Query(const std::string& sql,
+                                 const std::vector<std::optional<std::string>>& params) const {
+    try {
+        const pq::Result result = connection_->Exec(sql, params);
+        QueryRows rows{result.ColumnNames(), {}};
+        rows.rows.reserve(static_cast<size_t>(result.rows()));
+        for (int r = 0; r < result.rows(); ++r) {
+            std::vector<std::optional<std::string>> row;
+            for (size_t c = 0; c < rows.columns.size(); ++c) {
+                row.push_back(result.Optional(r, static_cast<int>(c)));
+            }
+            rows.rows.push_back(std::move(row));
+        }
+        return rows;
+    } catch (const pq::Error& error) {
+        throw FromPq(error, target_);
+    }
+}
+
+void CentralDatabase::Execute(const std::string& sql) const {
+    try {
+        connection_->Exec(sql);
+    } catch (const pq::Error& error) {
+        throw FromPq(error, target_);
+    }
+}
+
+void CentralDatabase::CopyIn(const std::string& copySql, const std::string& data) const {
+    try {
+        connection_->CopyIn(copySql, data);
+    } catch (const pq::Error& error) {
+        throw FromPq(error, target_);
+    }
+}
+
+}  // namespace kx

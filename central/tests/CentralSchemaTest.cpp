@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "PostgresServer.h"
+#include "central/CentralSchema.h"
+
+namespace kx {
+namespace {
+
+using test::PostgresServer;
+
+class CentralSchemaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        KX_REQUIRE_POSTGRES();
+        server().CreateDatabase("schema_test");
+    }
+    static PostgresServer& server() { return PostgresServer::Shared(); }
+    CentralDatabase Connect(const std::string& database = "schema_test") {
+        return CentralDatabase(server().TcpTarget(database), "schema test");
+    }
+};
+
+TEST_F(CentralSchemaTest, InitMakesTheSchemaOnceAndThenFindsItCurrent) {
+    const CentralDatabase db = Connect();
+    try {
+        CentralId(db);
+        FAIL() << "an empty database has no central id";
+    } catch (const CentralError& error) {
+        EXPECT_EQ(error.reason(), CentralError::Reason::NotReady);
+        EXPECT_NE(std::string(error.what()).find("run kxaudit central init"), std::string::npos);
+    }
+    const SchemaChange made = InitCentralSchema(db);
+    EXPECT_EQ(made.from, 0);
+    EXPECT_EQ(made.to, kCentralSchemaVersion);
+    const std::string id = CentralId(db);
+    const SchemaChange again = InitCentralSchema(Connect());
+    EXPECT_EQ(again.from, kCentralSchemaVersion);
+    EXPECT_EQ(again.to, kCentralSchemaVersion);
+    EXPECT_EQ(CentralId(db), id);
+}
+
+TEST_F(CentralSchemaTest, ASchemaOfANewerProgramIsLeftAlone) {
+    const CentralDatabase db = Connect();
+    InitCentralSchema(db);
+    db.Execute("UPDATE kx_central SET version = version + 1");
+    EXPECT_THROW(CentralId(db), CentralError);
+    try {
+        InitCentralSchema(db);
+        FAIL() << "a newer schema was taken for this one";
+    } catch (const CentralError& error) {
+        EXPECT_EQ(error.reason(), CentralError::Reason::NotReady);
+    }
+    EXPECT_EQ(db.Query("SELECT version FROM kx_central").rows[0][0],
+              std::to_string(kCentralSchemaVersion + 1));
+}
+
+TEST_F(CentralSchemaTest, ADatabaseNotInUtf8IsRefused) {
+    const CentralDatabase admin(TargetFromConnInfo(server().SocketConnInfo("postgres")), "test");
+    admin.Execute("DROP DATABASE IF EXISTS latin_test");
+    admin.Execute(
+        "CREATE DATABASE latin_test ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' "
+        "TEMPLATE template0");
+    try {
+        InitCentralSchema(Connect("latin_test"));
+        FAIL() << "a LATIN1 database was taken";
+    } catch (const CentralError& error) {
+        EXPECT_EQ(error.reason(), CentralError::Reason::Refused);
+        EXPECT_NE(std::string(error.what()).find("UTF8"), std::string::npos);
+    }
+}
+
+TEST_F(CentralSchemaTest, ConnectionFailuresSayWhyAndNeverShowThePassword) {
+    struct Case {
+        const char* name;
+        CentralTarget target;
+        const char* says;
+    };
+    CentralTarget wrongPassword = server().TcpTarget("schema_test");
+    wrongPassword.parameters.back().second = "not-the-password";
+    CentralTarget noDatabase = server().TcpTarget("no_such_database");
+    CentralTarget noServer = server().TcpTarget("schema_test");
+    noServer.parameters[1].second = "1";  // nothing listens on port 1
+    const Case cases[] = {
+        {"wrong password", wrongPassword, "password authentication failed"},
+        {"unknown database", noDatabase, "no_such_database"},
+        {"no server", noServer, "Connection refused"},
+    };
+    for (const Case& c : cases) {
+        try {
+            CentralDatabase(c.target, "test");
+            ADD_FAILURE() << c.name << ": connected";
+        } catch (const CentralError& error) {
+            const std::string what = error.what();
+            EXPECT_EQ(error.reason(), CentralError::Reason::Unreachable) << c.name;
+            EXPECT_NE(what.find(c.says), std::string::npos) << c.name << ": " << what;
+            EXPECT_EQ(what.find("not-the-password"), std::string::npos) << what;
+            EXPECT_EQ(what.find(PostgresServer::kPassword), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(CentralTarget, APasswordOnTheCommandLineIsRefusedAndNeverDescribed) {
+    EXPECT_THROW(TargetFromConnInfo("host=db dbname=chain password=secret"), CentralError);
+    EXPECT_THROW(TargetFromConnInfo("postgresql://kx:secret@db/chain"), CentralError);
+    EXPECT_THROW(TargetFromConnInfo("host=db dbname"), CentralError);  // libpq cannot parse it
+    const CentralTarget target = TargetFromConnInfo("host=db port=6432 dbname=chain user=kx");
+    EXPECT_EQ(target.Describe(), "host db port 6432 database chain user kx");
+    CentralOptions options;
+    options.host = "db";
+    options.database = "chain";
+    options.user = "counter7";
+    options.password = "secret";
+    options.sslMode = "require";
+    const CentralTarget fromSettings = TargetFromOptions(options);
+    EXPECT_EQ(fromSettings.Describe(), "host db port 5432 database chain user counter7");
+}
+
+}  // namespace
+}  // namespace kx

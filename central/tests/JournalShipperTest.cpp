@@ -1,0 +1,200 @@
+#include "central/JournalShipper.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../../settings/tests/TempFolder.h"
+#include "JournalFixtures.h"
+#include "PostgresServer.h"
+#include "central/CentralSchema.h"
+#include "journal/JournalFile.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PostgresServer;
+using testing::TempFolder;
+using testing::TickingClock;
+
+class JournalShipperTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        KX_REQUIRE_POSTGRES();
+        PostgresServer::Shared().CreateDatabase("shipper_test");
+        db_.emplace(PostgresServer::Shared().TcpTarget("shipper_test"), "shipper test");
+        InitCentralSchema(*db_);
+    }
+
+    // Observations of `count` cards, then a payment and its outcome per card.
+    void Write(int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string serial = "CA" + std::to_string(100000 + next_++);
+            journal_.RecordObservation({serial, TCardCheck::ccOk, 1000, 0});
+            journal_.RecordOutcome(journal_.BeginIntent(serial, 1000, 250, MoneyDirection::Debit),
+                                   MoneyOutcome::Done, 750);
+        }
+    }
+
+    std::string Scalar(const std::string& sql) const { return *db_->Query(sql).rows[0][0]; }
+
+    // The rows the central database holds for the journal, as the journal has them.
+    std::vector<JournalRow> CentralRows() const {
+        const QueryRows rows = db_->Query(
+            "SELECT seq, kind, utc_ms, utc_offset_s, shop, counter, program, serial, card_check, "
+            "balance, points, amount, direction, intent_seq, outcome, refusal, settlement, "
+            "encode(hash, 'hex') FROM kx_rows ORDER BY journal_no, seq");
+        std::vector<JournalRow> out;
+        for (const auto& r : rows.rows) {
+            JournalRow row;
+            const auto number = [&](int i) { return std::stoll(r[i].value_or("0")); };
+            row.seq = number(0);
+            row.kind = static_cast<RowKind>(number(1));
+            row.utcMillis = number(2);
+            row.utcOffsetSeconds = static_cast<int32_t>(number(3));
+            row.shop = *r[4];
+            row.counter = *r[5];
+            row.program = *r[6];
+            row.serial = *r[7];
+            row.check = *r[8];
+            if (r[9])
+                row.balance = static_cast<uint32_t>(number(9));
+            if (r[10])
+                row.points = static_cast<uint32_t>(number(10));
+            row.amount = static_cast<uint32_t>(number(11));
+            if (r[12])
+                row.direction = static_cast<MoneyDirection>(number(12));
+            row.intentSeq = number(13);
+            if (r[14])
+                row.outcome = static_cast<MoneyOutcome>(number(14));
+            row.refusal = static_cast<Refusal>(number(15));
+            if (r[16])
+                row.settlement = static_cast<Settlement>(number(16));
+            for (size_t i = 0; i < 32; ++i) {
+                row.hash[i] = static_cast<uint8_t>(std::stoi(r[17]->substr(2 * i, 2), nullptr, 16));
+            }
+            out.push_back(row);
+        }
+        return out;
+    }
+
+    TempFolder folder_;
+    fs::path file_ = folder_.path() / "KXJournal.db";
+    CounterJournal journal_{file_, {"0042", "07", "KXNetPayTerminal"}, TickingClock()};
+    std::optional<CentralDatabase> db_;
+    int next_ = 0;
+};
+
+TEST_F(JournalShipperTest, ShipsInBatchesOnceAndThenOnlyWhatIsNew) {
+    Write(20);  // 60 rows
+    std::vector<int64_t> heads;
+    ShipSettings settings{25, [&](const ShipReport& soFar) { heads.push_back(soFar.centralHead); }};
+    const ShipReport first = ShipJournal(file_, *db_, settings);
+    EXPECT_EQ(first.rows, 60);
+    EXPECT_EQ(first.batches, 3);
+    EXPECT_EQ(heads, (std::vector<int64_t>{25, 50, 60}));
+    EXPECT_EQ(JournalFile(file_).ShippedTo(CentralId(*db_)), 60);
+
+    const ShipReport again = ShipJournal(file_, *db_, settings);
+    EXPECT_EQ(again.rows, 0);
+    EXPECT_EQ(again.centralHead, 60);
+
+    Write(2);
+    const ShipReport more = ShipJournal(file_, *db_, settings);
+    EXPECT_EQ(more.rows, 6);
+    EXPECT_EQ(more.centralHead, 66);
+    EXPECT_EQ(CentralRows(), JournalFile(file_).Rows());
+    EXPECT_EQ(Scalar("SELECT shipped_seq FROM kx_journals"), "66");
+}
+
+TEST_F(JournalShipperTest, TextOfAnyKindArrivesAsWrittenAndItsHashIsRecomputedInTheDatabase) {
+    CounterJournal odd(file_, {"店\t42", "back\\slash", "new\nline\r"}, TickingClock());
+    odd.RecordObservation({"\\N", TCardCheck::ccOk, std::nullopt, std::nullopt});
+    odd.RecordObservation({"", TCardCheck::ccOk, 0, 4294967295u});
+    odd.RecordOutcome(odd.BeginIntent("1A2B3C4D", 4294967295u, 4294967295u, MoneyDirection::Credit),
+                      MoneyOutcome::Refused, std::nullopt, Refusal::BalanceOverflow);
+    ShipJournal(file_, *db_);
+    EXPECT_EQ(CentralRows(), JournalFile(file_).Rows());
+    // The chain start, and every row's hash from the row before it, as the journal computed them.
+    EXPECT_EQ(Scalar("SELECT bool_and(r.hash = kx_row_hash(coalesce(p.hash, "
+                     "kx_chain_start(j.journal_id)), j.journal_id, r)) FROM kx_rows r JOIN "
+                     "kx_journals j USING (journal_no) LEFT JOIN kx_rows p ON p.journal_no = "
+                     "r.journal_no AND p.seq = r.seq - 1"),
+              "t");
+}
+
+TEST_F(JournalShipperTest, ADatabaseThatLostRowsGetsThemAgainAndTheJournalSaysSo) {
+    Write(5);
+    ShipJournal(file_, *db_);
+    // The central database restored from a backup taken before the last rows arrived.
+    db_->Execute("DELETE FROM kx_rows WHERE seq > 6; UPDATE kx_journals SET shipped_seq = 6");
+    const ShipReport report = ShipJournal(file_, *db_);
+    EXPECT_EQ(report.journalRemembered, 15);
+    EXPECT_EQ(report.rows, 9);
+    EXPECT_EQ(CentralRows(), JournalFile(file_).Rows());
+}
+
+TEST_F(JournalShipperTest, AJournalThatCannotBeWrittenStopsTheShipAfterABatchAndLosesNothing) {
+    Write(10);  // 30 rows
+    fs::permissions(folder_.path(),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    try {
+        ShipJournal(file_, *db_, {10, nullptr});
+        FAIL() << "the shipped mark was written to a read-only journal";
+    } catch (const JournalError& error) {
+        EXPECT_EQ(error.reason(), JournalError::Reason::ReadOnly);
+        EXPECT_NE(std::string(error.what()).find("read-only"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Scalar("SELECT count(*) FROM kx_rows"), "10");
+    fs::permissions(folder_.path(), fs::perms::owner_write, fs::perm_options::add);
+    const ShipReport report = ShipJournal(file_, *db_, {10, nullptr});
+    EXPECT_EQ(report.rows, 20);
+    EXPECT_EQ(CentralRows(), JournalFile(file_).Rows());
+    EXPECT_EQ(JournalFile(file_).ShippedTo(CentralId(*db_)), 30);
+}
+
+TEST_F(JournalShipperTest, ASessionEndedOrAServerStoppedBetweenBatchesKeepsTheBatchesBefore) {
+    struct Case {
+        const char* name;
+        std::function<void()> stop;  // after the first batch; the next finds its session gone
+    };
+    const Case cases[] = {
+        {"session ended",
+         [] {
+             PostgresServer::Shared().Sql("shipper_test",
+                                          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                          "WHERE application_name = 'shipper test'");
+         }},
+        {"server stopped", [] { PostgresServer::Shared().Stop("fast"); }},
+    };
+    int64_t shipped = 0;
+    for (const Case& c : cases) {
+        Write(10);
+        int batches = 0;
+        const ShipSettings settings{10, [&](const ShipReport&) {
+                                        if (++batches == 1) {
+                                            c.stop();
+                                        }
+                                    }};
+        try {
+            ShipJournal(file_, *db_, settings);
+            ADD_FAILURE() << c.name << ": the ship went on without its connection";
+        } catch (const CentralError& error) {
+            EXPECT_EQ(error.reason(), CentralError::Reason::Lost) << c.name << ": " << error.what();
+        }
+        if (!PostgresServer::Shared().running()) {
+            PostgresServer::Shared().Start();
+        }
+        db_.emplace(PostgresServer::Shared().TcpTarget("shipper_test"), "shipper test");
+        EXPECT_EQ(Scalar("SELECT count(*) FROM kx_rows"), std::to_string(shipped + 10)) << c.name;
+        EXPECT_EQ(JournalFile(file_).ShippedTo(CentralId(*db_)), shipped + 10) << c.name;
+        shipped += 30;
+        EXPECT_EQ(ShipJournal(file_, *db_, {10, nullptr}).rows, 20) << c.name;
+        EXPECT_EQ(CentralRows(), JournalFile(file_).Rows()) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,147 @@
+// Two counters of two shops, each its own installation shipping to a real PostgreSQL server: the
+// money windows over the real card layer and the simulated reader, a card copied (same serial,
+// same dump) and spent at both, and the central check that finds it.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "MoneyTesting.h"
+#include "PostgresServer.h"
+#include "card/SdkBinding.h"
+
+namespace kx::test {
+namespace {
+
+constexpr const char* kDatabase = "end_to_end";
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+};
+
+Run Program(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) {
+        qFatal("%s did not finish", qPrintable(program));
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+class CentralEndToEndTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void aCardCopiedAndSpentAtTwoShopsIsFoundCentrally();
+
+  private:
+    // An installation of one counter: its settings ship to the test server; kxaudit beside it.
+    void Install(const QTemporaryDir& folder, const char* shop, const char* counter) const;
+    void kxcard(const QStringList& arguments) const {
+        const Run run = Program(KX_KXCARD, arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+    }
+    void place(const QString& dump) const { kxcard({"place", dump, "--dist", reader_.path()}); }
+    // Ships the installation's journal; a background ship of it may still be running.
+    void ship(const QTemporaryDir& folder) const;
+
+    QTemporaryDir reader_;  // the simulated reader both counters use (LibaryDir/)
+    QTemporaryDir shopA_;
+    QTemporaryDir shopB_;
+};
+
+void CentralEndToEndTest::initTestCase() {
+    PostgresServer& server = PostgresServer::Shared();
+    if (!server.running()) {
+        QSKIP(qPrintable("central database tests skipped: " +
+                         QString::fromStdString(server.whyNot())));
+    }
+    server.CreateDatabase(kDatabase);
+    const Run init = Program(
+        KX_KXAUDIT,
+        {"central", "init", "--to", QString::fromStdString(server.SocketConnInfo(kDatabase))});
+    QVERIFY2(init.exitCode == 0, qPrintable(init.out));
+    QVERIFY(QDir(reader_.path()).mkpath("LibaryDir"));
+    for (const QString& library : QString(KX_SIM_LIBRARIES).split(',')) {
+        QVERIFY(
+            QFile::copy(library, reader_.filePath("LibaryDir/" + QFileInfo(library).fileName())));
+    }
+    BindReaderSdk(reader_.path().toStdString(), kPayTerminalOps | kIncTerminalOps);
+    Install(shopA_, "0042", "07");
+    Install(shopB_, "0043", "01");
+}
+
+void CentralEndToEndTest::Install(const QTemporaryDir& folder, const char* shop,
+                                  const char* counter) const {
+    QVERIFY(QFile::copy(KX_KXAUDIT, folder.filePath("kxaudit")));
+    const PostgresServer& server = PostgresServer::Shared();
+    WriteSettingsFile(folder.path(),
+                      QByteArray("[KXOption]\r\nShopID=") + shop + "\r\nFrontID=" + counter +
+                          "\r\nSIPOrName=127.0.0.1\r\nDBName=" + kDatabase +
+                          "\r\nDBUserName=kx\r\nDBUserPWD=" + PostgresServer::kPassword +
+                          "\r\n[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
+                          "[KXJournal]\r\nCentral=1\r\nPort=" +
+                          QByteArray::number(server.port()) + "\r\n");
+}
+
+void CentralEndToEndTest::ship(const QTemporaryDir& folder) const {
+    QElapsedTimer waited;
+    waited.start();
+    Run run = Program(folder.filePath("kxaudit"), {"ship"});
+    while (run.exitCode == 4 && waited.elapsed() < 30000) {  // the background ship holds the lock
+        QTest::qWait(100);
+        run = Program(folder.filePath("kxaudit"), {"ship"});
+    }
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+}
+
+void CentralEndToEndTest::aCardCopiedAndSpentAtTwoShopsIsFoundCentrally() {
+    const QString card = reader_.filePath("card.mfd");
+    const QString copy = reader_.filePath("copy.mfd");
+    kxcard({"issue", card, "--name", "王五", "--balance", "250.00", "--serial", "0A0B0C0D"});
+    QVERIFY(QFile::copy(card, copy));  // the copy: same serial, same dump, made before any payment
+    // Card by card at the counter of `folder`: read (F10), the amount, F5.
+    CardAccess cardLayer;
+    const auto use = [&](const QString& dump, Terminal terminal, const QTemporaryDir& folder,
+                         const QString& amount) {
+        place(dump);
+        ShownWindow window(terminal, cardLayer, folder.path());
+        window.key(Qt::Key_F10);
+        QCOMPARE(window.message()->text(), "读取会员数据成功！");
+        window.amount()->setText(amount);
+        window.key(Qt::Key_F5);
+        QCOMPARE(window.message()->text(),
+                 QString::fromUtf8(window.texts.successPrefix) + amount + " 元");
+    };
+    use(card, Terminal::Pay, shopA_, "50.00");
+    use(card, Terminal::Inc, shopA_, "20.00");
+    use(copy, Terminal::Pay, shopB_, "30.00");
+    // Each payment started a ship in the background; both journals arrive without anyone asking.
+    const PostgresServer& server = PostgresServer::Shared();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        server.Sql(kDatabase, "SELECT count(*) FROM kx_journals").rows[0][0].value_or(""),
+        std::string("2"), 60000);
+    ship(shopA_);
+    ship(shopB_);
+
+    const Run cards = Program(shopA_.filePath("kxaudit"), {"cards", "--central"});
+    QCOMPARE(cards.exitCode, 1);
+    QVERIFY2(cards.out.contains("\ncard 0A0B0C0D\nconflict ("), qPrintable(cards.out));
+    QVERIFY2(cards.out.contains("balance 250.00 at "), qPrintable(cards.out));
+    QVERIFY2(cards.out.contains("shop 0043  counter 01"), qPrintable(cards.out));
+    QVERIFY2(cards.out.contains("\n1 card does not add up.\n"), qPrintable(cards.out));
+    const Run verify = Program(shopB_.filePath("kxaudit"), {"verify", "--central"});
+    QVERIFY2(verify.exitCode == 0, qPrintable(verify.out));
+}
+
+}  // namespace
+}  // namespace kx::test
+
+QTEST_MAIN(kx::test::CentralEndToEndTest)
+#include "CentralEndToEndTest.moc"

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The central database benchmarks, run by hand (not by CI), on a throw-away PostgreSQL server:
+#   1. one counter's stream: `kxaudit ship` of one journal of 200,000 rows, rows per second
+#      (goal: 20,000 or more);
+#   2. 100 counters at once: 100 `kxaudit ship` processes, each its own journal of 10,000 rows,
+#      into one server: every exit code 0, every row there once, every chain whole;
+#   3. `kxaudit cards --central` over ROWS rows (default 10 million: 1,000 counters, 200,000
+#      cards, FRAUDS planted frauds of each kind): its time, whether it found every planted fraud
+#      and nothing else, and the plan of its main query (auto_explain, from the server's log).
+# The journals are written through the journal library by kx_bench_journals, in /dev/shm so that
+# their commits cost no disk syncs (set KX_BENCH_DIR for another place); the 10 million rows take
+# about 1.5 GB there, the server about 4 GB under /tmp (KX_PG_ROOT), and the whole run half an
+# hour or more on two cores.
+# KX_BENCH_STREAM_ROWS and KX_BENCH_COUNTER_ROWS change the sizes of 1 and 2.
+# Usage: scripts/bench-central.sh [ROWS] [FRAUDS]   (default: 10000000 300)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -z "${KX_TEST_PG_PORT:-}" ]; then
+    bash scripts/setup.sh
+    cmake --preset default >/dev/null
+    cmake --build --preset default --target kxaudit kx_bench_journals
+    export KX_PG_OPTIONS="-c shared_buffers=2GB -c max_connections=250 -c max_wal_size=8GB \
+-c checkpoint_timeout=30min -c synchronous_commit=on -c shared_preload_libraries=auto_explain \
+-c auto_explain.log_min_duration=10s -c auto_explain.log_analyze=on -c auto_explain.log_buffers=on"
+    exec bash scripts/with-postgres.sh bash "$0" "$@"
+fi
+rows=${1:-10000000}
+frauds=${2:-300}
+stream=${KX_BENCH_STREAM_ROWS:-200000}
+per_counter=${KX_BENCH_COUNTER_ROWS:-10000}
+kxaudit=$PWD/build/dist/kxaudit
+generate=$PWD/build/central/bench/kx_bench_journals
+work=${KX_BENCH_DIR:-/dev/shm}/kx-bench-central
+to="host=127.0.0.1 port=$KX_TEST_PG_PORT dbname=kx_central user=kx"
+rm -rf "$work"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+now() { date +%s.%N; }
+rate() { awk -v n="$1" -v s="$2" -v e="$3" 'BEGIN { printf "%.0f", n / (e - s) }'; }
+sql() { psql -X -q -At -h "$KX_TEST_PG_FOLDER" -p "$KX_TEST_PG_PORT" -U kx kx_central -c "$1"; }
+"$kxaudit" central init --to "$to"
+
+echo "== 1. one counter's stream"
+"$generate" "$work/one" "$stream" 1 5000 0 9 >/dev/null
+for batch in 1000 5000 20000; do
+    sql "TRUNCATE kx_rows, kx_journals"
+    start=$(now)
+    "$kxaudit" ship --journal "$work"/one/*.db --to "$to" --batch "$batch" >/dev/null
+    end=$(now)
+    echo "batch $batch: $stream rows in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }') s, $(rate "$stream" "$start" "$end") rows/s"
+done
+sql "TRUNCATE kx_rows, kx_journals"
+
+echo "== 2. 100 counters at once"
+total=$("$generate" "$work/hundred" $((per_counter * 100)) 100 20000 0 8 | awk '{ print $1 }')
+start=$(now)
+for journal in "$work"/hundred/*.db; do
+    ("$kxaudit" ship --journal "$journal" --to "$to" >/dev/null 2>"$journal.err"; echo $? >"$journal.exit") &
+done
+wait
+end=$(now)
+failed=$(cat "$work"/hundred/*.exit | grep -vcx 0 || true)
+held=$(sql "SELECT count(*) FROM kx_rows")
+gapless=$(sql "SELECT count(*) FROM kx_journals j WHERE shipped_seq = (SELECT count(*) FROM kx_rows r WHERE r.journal_no = j.journal_no)")
+verify=$("$kxaudit" verify --central --db "$to" | grep -c ': whole,' || true)
+echo "100 ships: $failed failed; $total rows written, $held held (each once: the key is journal and seq); $gapless of 100 journals without a gap; $verify chains whole; $(rate "$held" "$start" "$end") rows/s in all, $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s"
+grep -h . "$work"/hundred/*.err | head -5 || true
+sql "TRUNCATE kx_rows, kx_journals"
+
+echo "== 3. kxaudit cards --central over $rows rows"
+start=$(now)
+half=$((rows / 2))
+"$generate" "$work/chain0" "$half" 500 100000 $((frauds / 2)) 0 >/dev/null &
+"$generate" "$work/chain1" "$half" 500 100000 $((frauds - frauds / 2)) 1 >/dev/null &
+wait
+end=$(now)
+echo "journals written in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.0f", e - s }') s"
+start=$(now)
+ls "$work"/chain*/*.db | xargs -P 4 -I{} "$kxaudit" ship --journal {} --to "$to" --batch 20000 >/dev/null
+end=$(now)
+held=$(sql "SELECT count(*) FROM kx_rows")
+echo "shipped $held rows from $(ls "$work"/chain*/*.db | wc -l) journals in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.0f", e - s }') s ($(rate "$held" "$start" "$end") rows/s, 4 at once)"
+sql "VACUUM ANALYZE"
+sql "SELECT pg_size_pretty(pg_total_relation_size('kx_rows'))" | sed 's/^/kx_rows with its indexes: /'
+start=$(now)
+set +e
+"$kxaudit" cards --central --db "$to" --format csv >"$work/found.csv"
+status=$?
+set -e
+end=$(now)
+echo "cards --central: exit $status in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s"
+python3 - "$work/found.csv" "$work"/chain*/planted.csv <<'PY'
+import csv, sys
+found = {}
+for row in csv.DictReader(open(sys.argv[1])):
+    found.setdefault(row["card"], set()).add(row["finding"])
+planted = {}
+for name in sys.argv[2:]:
+    for line in open(name):
+        serial, kind = line.strip().split(",")
+        planted[serial] = kind
+kinds = {}
+for kind in planted.values():
+    kinds[kind] = kinds.get(kind, 0) + 1
+missed = [c for c in planted if c not in found]
+wrong = [c for c in planted if c in found and found[c] != {planted[c]}]
+extra = [c for c in found if c not in planted]
+print("planted", dict(sorted(kinds.items())), "- found", len(found), "cards; missed", len(missed),
+      "wrong kind", len(wrong), "found but not planted", len(extra))
+PY
+echo "plan of the main query (auto_explain):"
+awk '/duration: .*plan:/ { plan = "" } { plan = plan $0 "\n" } END { printf "%s", plan }' \
+    "$KX_TEST_PG_FOLDER/server.log" | grep -v '^\s*$' | head -120

@@ -1,0 +1,421 @@
+// kxaudit ship and the central commands run as child processes against a real PostgreSQL server,
+// on journals made through the journal library.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <sqlite3.h>
+
+#include "AuditFixtures.h"
+#include "PostgresServer.h"
+#include "ProgramTest.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalShipping.h"
+
+namespace kx::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr auto kPay = MoneyDirection::Debit;
+constexpr auto kRecharge = MoneyDirection::Credit;
+constexpr const char* kDatabase = "kxaudit_test";
+
+// A kxaudit started in the background, its output in files.
+class Background {
+  public:
+    Background(const fs::path& folder, const std::vector<std::string>& args) : out_(folder / "bg") {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            std::vector<char*> argv{const_cast<char*>(KX_KXAUDIT)};
+            for (const std::string& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(KX_KXAUDIT, argv.data());
+            _exit(127);
+        }
+    }
+    ~Background() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The exit code, or -1 when killed.
+    int Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void Kill() { kill(pid_, SIGKILL); }
+    std::string Output() const { return Contents(out_); }
+
+  private:
+    fs::path out_;
+    pid_t pid_ = -1;
+};
+
+class CentralTest : public ProgramTest {
+  protected:
+    CentralTest() : ProgramTest(KX_KXAUDIT, "kxaudit_central") {}
+
+    void SetUp() override {
+        KX_REQUIRE_POSTGRES();
+        server().CreateDatabase(kDatabase);
+        ASSERT_EQ(Run({"central", "init", "--to", ConnInfo()}).exitCode, 0);
+    }
+
+    static PostgresServer& server() { return PostgresServer::Shared(); }
+    static std::string ConnInfo() { return server().SocketConnInfo(kDatabase); }
+    static std::string Scalar(const std::string& sql) {
+        return server().Sql(kDatabase, sql).rows.at(0).at(0).value_or("NULL");
+    }
+
+    Outcome Ship(const std::string& journal, std::vector<std::string> more = {}) {
+        std::vector<std::string> args{"ship", "--journal", counters_.Path(journal), "--to",
+                                      ConnInfo()};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args);
+    }
+
+    // `count` cards read, paid and read again: 4 rows each.
+    void Busy(CounterJournal& journal, int count, int first = 0) {
+        for (int i = first; i < first + count; ++i) {
+            const std::string serial = "C" + std::to_string(1000000 + i);
+            Read(journal, serial, 5000);
+            Made(journal, serial, 5000, 120, kPay);
+            Read(journal, serial, 4880);
+        }
+    }
+
+    // Every row of the journal is in the central database once, and no other row of it.
+    void ExpectAllShipped(const std::string& journal) {
+        const JournalFile file(counters_.File(journal));
+        const int64_t rows = static_cast<int64_t>(file.Rows().size());
+        const std::string id = HexText(file.id());
+        const std::string of =
+            " FROM kx_rows JOIN kx_journals USING (journal_no) WHERE journal_id = '\\x" + id + "'";
+        EXPECT_EQ(Scalar("SELECT count(*)" + of), std::to_string(rows));
+        EXPECT_EQ(Scalar("SELECT max(seq)" + of), std::to_string(rows));
+        EXPECT_EQ(Scalar("SELECT count(DISTINCT seq)" + of), std::to_string(rows));
+        EXPECT_EQ(Scalar("SELECT shipped_seq FROM kx_journals WHERE journal_id = '\\x" + id + "'"),
+                  std::to_string(rows));
+    }
+
+    // Waits until the shipper's session waits for a lock, as a test makes it.
+    static void WaitForShipperToBlock() {
+        for (int i = 0; i < 200; ++i) {
+            if (Scalar("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'kxaudit "
+                       "ship' AND wait_event_type = 'Lock'") == "1") {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        FAIL() << "the shipper never waited";
+    }
+
+    Counters counters_{folder_};
+};
+
+std::vector<std::string> FindingLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("raised (") || line.starts_with("lowered (") ||
+            line.starts_with("conflict (")) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(CentralTest, CentralReportsGiveWhatTheJournalsGive) {
+    CounterJournal& a = counters_.At("a");
+    CounterJournal& b = counters_.At("b", "08");
+    Made(a, "1A2B3C4D", 10000, 1250, kPay);
+    Made(a, "99999999", 0, 10000, kRecharge);
+    Made(b, "1A2B3C4D", 8750, 5000, kRecharge);
+    Read(b, "1A2B3C4D", 20000);             // raised by hand
+    Made(a, "5E6F7081", 3000, 1000, kPay);  // one copy spent here ...
+    Made(b, "5E6F7081", 3000, 500, kPay);   // ... the other there: a conflict
+    counters_.SkipTo(kMay1At10 + kDayMillis);
+    a.RecordOutcome(a.BeginIntent("1A2B3C4D", 20000, 50000, kPay), MoneyOutcome::Refused,
+                    std::nullopt, Refusal::BalanceTooLow);
+    a.RecordOutcome(a.BeginIntent("1A2B3C4D", 20000, 700, kPay), MoneyOutcome::Failed);
+    a.RecordOutcome(a.BeginIntent("1A2B3C4D", 20000, 125, kPay), MoneyOutcome::Unknown);
+    a.BeginIntent("99999999", 10000, 300, kPay);  // the program stopped
+    const int64_t settled = a.BeginIntent("77777777", 900, 100, kRecharge);
+    a.RecordOutcome(settled, MoneyOutcome::Unknown);
+    a.Confirm(settled, 1000);
+    Read(b, "1A2B3C4D", 19875);
+    ASSERT_EQ(Ship("a").exitCode, 0);
+    ASSERT_EQ(Ship("b").exitCode, 0);  // J1 and J2 there as here
+
+    const std::vector<std::string> journals{"--journal", counters_.Path("a"), "--journal",
+                                            counters_.Path("b")};
+    const auto both = [&](std::vector<std::string> args) {
+        std::vector<std::string> local = args;
+        local.insert(local.begin() + 1, journals.begin(), journals.end());
+        args.insert(args.begin() + 1, {"--central", "--db", ConnInfo()});
+        return std::pair{Run(local), Run(args)};
+    };
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"report", "--format", "csv"},
+                                               {"report", "--by", "card", "--format", "json"},
+                                               {"report", "--by", "counter"},
+                                               {"report", "--by", "day", "--from", "2024-05-02"},
+                                               {"pending", "--format", "csv"},
+                                               {"pending"}}) {
+        const auto [local, central] = both(args);
+        EXPECT_EQ(central.exitCode, 0) << central.err;
+        EXPECT_EQ(central.out, local.out) << args[0] << " " << args.back();
+    }
+    const auto [localCards, centralCards] = both({"cards"});
+    EXPECT_EQ(localCards.exitCode, 1);
+    EXPECT_EQ(centralCards.exitCode, 1) << centralCards.err;
+    EXPECT_EQ(FindingLines(centralCards.out), FindingLines(localCards.out)) << centralCards.out;
+    EXPECT_NE(centralCards.out.find("conflict ("), std::string::npos) << centralCards.out;
+    EXPECT_NE(centralCards.out.find("raised ("), std::string::npos);
+    EXPECT_NE(centralCards.out.find("\n2 cards do not add up.\n"), std::string::npos);
+    EXPECT_NE(centralCards.out.find("J2  shop 0042  counter 08  journal "), std::string::npos);
+
+    const Outcome verify = Run({"verify", "--central", "--db", ConnInfo()});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
+    EXPECT_NE(verify.out.find("J1 shop 0042 counter 07 journal "), std::string::npos);
+    EXPECT_NE(verify.out.find(": whole, 16 rows\n"), std::string::npos) << verify.out;
+}
+
+TEST_F(CentralTest, AShipThatCannotGoAheadSaysWhyInOneLineAndChangesNothing) {
+    Busy(counters_.At("a"), 2);
+    server().CreateDatabase("no_schema");
+    const std::string socket = server().socketFolder().string();
+    const std::string port = std::to_string(server().port());
+    struct Case {
+        const char* name;
+        std::string to;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"nothing listens", "host=127.0.0.1 port=1 dbname=x user=kx", 3, "Connection refused"},
+        {"unknown database", "host=" + socket + " port=" + port + " dbname=nope user=kx", 3,
+         "\"nope\" does not exist"},
+        {"no schema", "host=" + socket + " port=" + port + " dbname=no_schema user=kx", 2,
+         "run kxaudit central init"},
+        {"password on the command line", ConnInfo() + " password=hunter2", 2,
+         "password on the command line"},
+        {"bad conninfo", "host", 2, "--to"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run({"ship", "--journal", counters_.Path("a"), "--to", c.to});
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, "") << c.name;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << c.name << ": " << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(outcome.err.find("hunter2"), std::string::npos);
+    }
+    // The journal never heard of a central database.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(counters_.Path("a").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'journal_shipped'", -1,
+                       &statement, nullptr);
+    sqlite3_step(statement);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM kx_rows"), "0");
+}
+
+TEST_F(CentralTest, TheSettingsNameTheDatabaseAndThePasswordStaysInThem) {
+    const fs::path dist = folder_ / "dist";
+    fs::create_directories(dist / "DataBase");
+    fs::copy_file(KX_KXAUDIT, dist / "kxaudit");
+    const auto settings = [&](const std::string& password, const std::string& central,
+                              const std::string& sslMode = "prefer") {
+        std::ofstream(dist / "DataBase" / "KXConF.ini")
+            << "[KXOption]\r\nShopID=0042\r\nFrontID=07\r\nSIPOrName=127.0.0.1\r\nDBName="
+            << kDatabase << "\r\nDBUserName=kx\r\nDBUserPWD=" << password
+            << "\r\n[KXJournal]\r\nFile=DataBase\\KXJournal.db\r\nCentral=" << central
+            << "\r\nPort=" << server().port() << "\r\nSSLMode=" << sslMode << "\r\n";
+    };
+    CounterJournal journal(dist / "DataBase" / "KXJournal.db", {"0042", "07", "KXNetPayTerminal"});
+
+    settings(PostgresServer::kPassword, "0");
+    const Outcome off = RunAt(dist / "kxaudit", {"ship"});
+    EXPECT_EQ(off.exitCode, 2);
+    EXPECT_NE(off.err.find("Central=0"), std::string::npos) << off.err;
+
+    settings("not-it", "1");
+    const Outcome wrong = RunAt(dist / "kxaudit", {"ship"});
+    EXPECT_EQ(wrong.exitCode, 3);
+    EXPECT_NE(wrong.err.find("password authentication failed for user \"kx\""), std::string::npos)
+        << wrong.err;
+    EXPECT_EQ(wrong.err.find("not-it"), std::string::npos);
+
+    // TLS where the server offers it; SSLMode=disable or require as the settings say.
+    const std::string encrypted = server().tls() ? "TLS" : "not encrypted";
+    for (const auto& [sslMode, says] :
+         {std::pair{std::string("prefer"), encrypted},
+          std::pair{std::string("disable"), std::string("not encrypted")},
+          std::pair{std::string("require"), encrypted}}) {
+        if (sslMode == "require" && !server().tls()) {
+            continue;
+        }
+        settings(PostgresServer::kPassword, "1", sslMode);
+        Read(journal, "1A2B3C4D", 100);
+        const Outcome shipped = RunAt(dist / "kxaudit", {"ship"});
+        EXPECT_EQ(shipped.exitCode, 0) << sslMode << ": " << shipped.err;
+        EXPECT_NE(shipped.out.find(": shipped 1 row in 1 batch to host 127.0.0.1 port " +
+                                   std::to_string(server().port()) + " database " + kDatabase +
+                                   " user kx (" + says + ")"),
+                  std::string::npos)
+            << sslMode << ": " << shipped.out;
+        EXPECT_EQ(shipped.out.find(PostgresServer::kPassword), std::string::npos);
+    }
+    const Outcome report = RunAt(dist / "kxaudit", {"report", "--central", "--by", "counter"});
+    EXPECT_EQ(report.exitCode, 0) << report.err;
+}
+
+TEST_F(CentralTest, ShippingTwiceOrWhileAnotherShipRunsNeverDoublesARow) {
+    Busy(counters_.At("a"), 30);
+    {
+        const auto lock = ShipLock::TryTake(counters_.File("a"));
+        ASSERT_TRUE(lock);
+        const Outcome busy = Ship("a");
+        EXPECT_EQ(busy.exitCode, 4);
+        EXPECT_NE(busy.err.find("another ship of"), std::string::npos) << busy.err;
+    }
+    const Outcome first = Ship("a", {"--batch", "50"});
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find("shipped 120 rows in 3 batches"), std::string::npos) << first.out;
+    const Outcome again = Ship("a");
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_NE(again.out.find("shipped 0 rows in 0 batches"), std::string::npos) << again.out;
+    ExpectAllShipped("a");
+}
+
+TEST_F(CentralTest, AShipStoppedMidBatchLeavesNoPartOfThatBatch) {
+    Busy(counters_.At("a"), 5);
+    ASSERT_EQ(Ship("a").exitCode, 0);
+    Busy(counters_.At("a"), 50, 5);  // rows 21 to 220
+    // A session of the test holds row 101 uncommitted, so the shipper's third batch (rows 101 to
+    // 150, after two committed ones) waits inside its transaction, its rows copied and inserted.
+    const std::string journalNo = Scalar("SELECT journal_no FROM kx_journals");
+    struct Case {
+        const char* name;
+        std::function<void()> stop;
+    };
+    const Case cases[] = {
+        {"session ended",
+         [] {
+             Scalar(
+                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                 "application_name = 'kxaudit ship'");
+         }},
+        {"server stopped", [] { server().Stop("immediate"); }},
+    };
+    for (const Case& c : cases) {
+        const int64_t before = std::stoll(Scalar("SELECT shipped_seq FROM kx_journals"));
+        {
+            const CentralDatabase blocker(TargetFromConnInfo(ConnInfo()), "test blocker");
+            blocker.Execute("BEGIN");
+            blocker.Query("INSERT INTO kx_rows SELECT journal_no, " + std::to_string(before + 101) +
+                          ", kind, utc_ms, utc_offset_s, shop, counter, program, serial, "
+                          "card_check, balance, points, amount, direction, intent_seq, outcome, "
+                          "refusal, settlement, hash FROM kx_rows WHERE journal_no = " +
+                          journalNo + " AND seq = 1");
+            Background ship(folder_, {"ship", "--journal", counters_.Path("a"), "--to", ConnInfo(),
+                                      "--batch", "50"});
+            WaitForShipperToBlock();
+            c.stop();
+            EXPECT_EQ(ship.Wait(), 3) << c.name << ": " << ship.Output();
+            EXPECT_NE(ship.Output().find("rows up to " + std::to_string(before + 100) +
+                                         " are shipped: run kxaudit ship again"),
+                      std::string::npos)
+                << ship.Output();
+        }
+        if (!server().running()) {
+            server().Start();
+        }
+        EXPECT_EQ(Scalar("SELECT shipped_seq FROM kx_journals"), std::to_string(before + 100))
+            << c.name;
+        EXPECT_EQ(Scalar("SELECT count(*) FROM kx_rows"), std::to_string(before + 100)) << c.name;
+        Busy(counters_.At("a"), 10, 100);
+    }
+    ASSERT_EQ(Ship("a").exitCode, 0);
+    ExpectAllShipped("a");
+}
+
+TEST_F(CentralTest, AShipKilledAnywhereGoesOnWithoutAGapOrADuplicate) {
+    Busy(counters_.At("a"), 500);  // 2,000 rows
+    for (int delay : {5, 20, 40, 60, 90}) {
+        Background ship(folder_, {"ship", "--journal", counters_.Path("a"), "--to", ConnInfo(),
+                                  "--batch", "20"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ship.Kill();
+        ship.Wait();
+    }
+    const Outcome last = Ship("a");
+    EXPECT_EQ(last.exitCode, 0) << last.err;
+    ExpectAllShipped("a");
+    const Outcome verify = Run({"verify", "--central", "--db", ConnInfo()});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out;
+}
+
+TEST_F(CentralTest, AJournalRewrittenAfterShippingIsNamedByTheCentralVerify) {
+    CounterJournal& a = counters_.At("a");
+    Busy(a, 3);  // rows 1 to 12
+    ASSERT_EQ(Ship("a").exitCode, 0);
+    // Row 6 (a payment of 1.20) made 0.20 behind the journal's back, its chain and head written
+    // anew so that the journal alone still looks whole.
+    {
+        const JournalFile file(counters_.File("a"));
+        std::vector<JournalRow> rows = file.Rows();
+        rows[5].amount = 20;
+        RowHash previous = ChainStart(file.id());
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(counters_.Path("a").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "DROP TRIGGER journal_rows_never_change", nullptr, nullptr, nullptr);
+        for (JournalRow& row : rows) {
+            row.hash = ChainHash(previous, file.id(), row);
+            previous = row.hash;
+            const std::string sql =
+                "UPDATE journal_rows SET amount = " + std::to_string(row.amount) + ", hash = x'" +
+                HexText(row.hash) + "' WHERE seq = " + std::to_string(row.seq);
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        const std::string head = "UPDATE journal_meta SET head_hash = x'" + HexText(previous) + "'";
+        sqlite3_exec(db, head.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(Run({"verify", "--journal", counters_.Path("a")}).exitCode, 0);
+    Busy(a, 1, 3);  // rows 13 to 16, chained on the rewritten row 12
+    ASSERT_EQ(Ship("a").exitCode, 0);
+    const Outcome verify = Run({"verify", "--central", "--db", ConnInfo()});
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.out.find("J1 shop 0042 counter 07 journal " +
+                              HexText(JournalFile(counters_.File("a")).id()) +
+                              ": broken at row 13: row 13 does not follow from row 12 as shipped"),
+              std::string::npos)
+        << verify.out;
+}
+
+}  // namespace
+}  // namespace kx::test
