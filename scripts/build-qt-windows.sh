@@ -48,30 +48,6 @@ guard_directwrite() {
         "$1/src/plugins/platforms/windows/qwindowsintegration.cpp")" -eq 2 ]
 }
 
-fetch_source() {  # fetch_source FOLDER: Qt's source with Debian's patches applied in FOLDER/qtbase
-    local work=$1
-    mkdir -p "$work/lists/partial" "$work/src"
-    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    cat >"$work/sources.list" <<EOF
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
-EOF
-    # The cache is in a home folder apt's own download user may not enter.
-    local apt=(apt-get -q -o Dir::Etc::sourcelist="$work/sources.list"
-               -o Dir::Etc::sourceparts=/dev/null -o Dir::State::Lists="$work/lists"
-               -o APT::Sandbox::User="$(id -un)")
-    "${apt[@]}" update >/dev/null
-    (cd "$work/src" && "${apt[@]}" source --download-only "qt6-base=$version" >/dev/null 2>&1)
-    tar -xf "$work"/src/qt6-base_*.orig.tar.xz -C "$work/src"
-    tar -xf "$work"/src/qt6-base_*.debian.tar.xz -C "$work/src"
-    mv "$work"/src/qtbase-everywhere-src-* "$work/qtbase"
-    grep -v '^#' "$work/src/debian/patches/series" | while read -r p; do
-        [ -n "$p" ] && patch -d "$work/qtbase" -p1 -s <"$work/src/debian/patches/$p"
-    done
-    rm -rf "$work/src"
-    guard_directwrite "$work/qtbase"
-}
 
 # Qt's licence texts, those of the third-party parts built into it, and the source guard, for
 # the counter folders (scripts/counter-folder.sh).
@@ -105,10 +81,12 @@ build_one() {
         echo "build-qt-windows: building Qt $version for $triplet into $prefix"
         local work
         work=$(mktemp -d "$cache/build-$triplet.XXXXXX")
-        fetch_source "$work"
+        local tree
+        tree=$(bash "$project/scripts/debian-source.sh" qt6-base "$version" "$work/source")
+        guard_directwrite "$tree"
         rm -rf "$prefix"
         mkdir -p "$work/build"
-        (cd "$work/build" && "$work/qtbase/configure" -prefix "$prefix" "${options[@]}" \
+        (cd "$work/build" && "$tree/configure" -prefix "$prefix" "${options[@]}" \
             -qt-host-path /usr -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
             -DKX_BUILDING_QT=ON \
             -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >"$work/configure.log" 2>&1) ||
@@ -116,7 +94,7 @@ build_one() {
         cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 ||
             { grep -B2 -A20 'FAILED' "$work/build.log" | head -80; exit 1; }
         cmake --install "$work/build" >/dev/null
-        keep_licences "$work/qtbase" "$prefix/licenses"
+        keep_licences "$tree" "$prefix/licenses"
         rm -rf "$work"
         touch "$prefix/.complete"
     fi
