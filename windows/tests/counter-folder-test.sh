@@ -71,16 +71,21 @@ close_terminal() {
         fail "$3 did not write the settings file back byte for byte"
 }
 
+# Starts a terminal, waits for its window and reads the card with F10: sets window and pid.
+start_and_read() {
+    run "$1" &
+    pid=$!
+    window=$(window_of "$(printf '%s' "$1" | tr '[:upper:]' '[:lower:]')")
+    [ -n "$window" ] || fail "$1 showed no window"
+    xdotool windowfocus --sync "$window"
+    xdotool key F10
+    sleep 2
+}
+
 before=$(balance_cents)
 [ "$before" = 50000 ] || fail "the issued card holds '$before' cents, not 50000"
 
-run KXNetPayTerminal.exe &
-pay=$!
-window=$(window_of kxnetpayterminal.exe)
-[ -n "$window" ] || fail "KXNetPayTerminal.exe showed no window"
-xdotool windowfocus --sync "$window"
-xdotool key F10
-sleep 2
+start_and_read KXNetPayTerminal.exe
 xdotool mousemove --window "$window" 331 395 click 1 type 12.50
 xdotool key F5
 box=$(window_named '提示')
@@ -88,32 +93,20 @@ box=$(window_named '提示')
 snap KXNetPayTerminal "$window"
 xdotool windowfocus --sync "$box" key Return
 sleep 1
-close_terminal "$window" "$pay" KXNetPayTerminal.exe
+close_terminal "$window" "$pid" KXNetPayTerminal.exe
 after=$(balance_cents)
 [ "$after" = 48750 ] || fail "after paying 12.50 the card holds '$after' cents, not 48750"
 
-run KXNetInfoTerminal.exe &
-info=$!
-window=$(window_of kxnetinfoterminal.exe)
-[ -n "$window" ] || fail "KXNetInfoTerminal.exe showed no window"
-xdotool windowfocus --sync "$window"
-xdotool key F10
-sleep 2
+start_and_read KXNetInfoTerminal.exe
 snap KXNetInfoTerminal "$window"
-close_terminal "$window" "$info" KXNetInfoTerminal.exe
+close_terminal "$window" "$pid" KXNetInfoTerminal.exe
 # The journal the Windows programs wrote tells what the information terminal read.
 run kxaudit.exe cards --format csv | grep -q 'KXNetInfoTerminal,read ccOk,487.50' ||
     fail "the journal holds no good read of 487.50 by KXNetInfoTerminal.exe"
 
-run KXNetIncTerminal.exe &
-inc=$!
-window=$(window_of kxnetincterminal.exe)
-[ -n "$window" ] || fail "KXNetIncTerminal.exe showed no window"
-xdotool windowfocus --sync "$window"
-xdotool key F10
-sleep 2
+start_and_read KXNetIncTerminal.exe
 snap KXNetIncTerminal "$window"
-close_terminal "$window" "$inc" KXNetIncTerminal.exe
+close_terminal "$window" "$pid" KXNetIncTerminal.exe
 
 mv LibaryDir/KXD103.dll KXD103.dll.away
 run KXNetPayTerminal.exe 2>missing.txt &
