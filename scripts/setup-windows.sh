@@ -10,7 +10,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build
+    cmake ninja-build ccache
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
     googletest
     wine64 wine wine32:i386
