@@ -32,22 +32,23 @@ fi
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 # Only what the terminals and their tests use; the tarball lacks the bundled wintab (tablet events)
 # and iaccessible2, and network, sql and the rest are not needed. Of the widgets, the views,
-# dialogs and window parts the terminals do not use are left out too: an eighth less to compile.
+# dialogs and window parts the terminals do not use are left out too, but for those the windows
+# style and Qt's own compatibility code name (main window, tool bar, input dialog, table and tree
+# views, tab widget).
 options=(-xplatform win32-g++ -static -static-runtime -release -optimize-size
          -no-feature-debug_and_release -nomake tests -nomake examples
          -no-opengl -no-dbus -no-feature-vulkan -no-feature-network -no-feature-sql
          -no-feature-printsupport -no-feature-concurrent -no-feature-xml
          -no-feature-tabletevent -no-feature-direct2d
          -qt-zlib -qt-pcre -qt-freetype -qt-harfbuzz -qt-libpng -no-libjpeg -no-feature-gif
-         -no-feature-graphicsview -no-feature-mdiarea -no-feature-dockwidget -no-feature-mainwindow
+         -no-feature-graphicsview -no-feature-mdiarea -no-feature-dockwidget
          -no-feature-calendarwidget -no-feature-colordialog -no-feature-filedialog
-         -no-feature-fontdialog -no-feature-inputdialog -no-feature-errormessage -no-feature-wizard
-         -no-feature-progressdialog -no-feature-fontcombobox -no-feature-tableview
-         -no-feature-treeview -no-feature-columnview -no-feature-datawidgetmapper
-         -no-feature-undoview -no-feature-textbrowser -no-feature-syntaxhighlighter
-         -no-feature-splashscreen -no-feature-lcdnumber -no-feature-dial -no-feature-toolbox
-         -no-feature-keysequenceedit -no-feature-commandlinkbutton -no-feature-tabwidget
-         -no-feature-scroller)
+         -no-feature-fontdialog -no-feature-errormessage -no-feature-wizard
+         -no-feature-progressdialog -no-feature-fontcombobox -no-feature-columnview
+         -no-feature-datawidgetmapper -no-feature-undoview -no-feature-textbrowser
+         -no-feature-syntaxhighlighter -no-feature-splashscreen -no-feature-lcdnumber
+         -no-feature-dial -no-feature-toolbox -no-feature-keysequenceedit
+         -no-feature-commandlinkbutton -no-feature-scroller)
 
 # With direct2d off, Qt 6.4's windows plugin still refers to the DirectWrite font database and
 # fails to link: guard its two uses by direct2d too.
