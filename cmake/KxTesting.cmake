@@ -1,9 +1,10 @@
 find_package(GTest REQUIRED)
 
-# Under Wine a test may be unable to run at all (32-bit code on a machine that cannot execute it):
-# wine-run.sh then exits 77 with the reason, and ctest reports the test as skipped. A test that
-# runs takes several times longer there (and longer again when it starts programs of its own).
-function(kx_skippable_under_wine)
+# Tests of a Windows build, which run under Wine. There a test may be unable to run at all (32-bit
+# code on a machine that cannot execute it): wine-run.sh then exits 77 with the reason, and ctest
+# reports the test as skipped. A test that runs takes several times longer (and longer again when
+# it starts programs of its own).
+function(kx_runs_under_wine)
     if(CMAKE_CROSSCOMPILING_EMULATOR)
         set_tests_properties(${ARGN} PROPERTIES SKIP_RETURN_CODE 77)
         foreach(test ${ARGN})
@@ -37,7 +38,7 @@ function(kx_add_gtest name)
         set(ARG_TIMEOUT 120)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
-    kx_skippable_under_wine(${name})
+    kx_runs_under_wine(${name})
 endfunction()
 
 # A QtTest executable run on the offscreen platform, so no display is needed.
@@ -54,6 +55,6 @@ function(kx_add_qtest name)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "${KX_OFFSCREEN_ENVIRONMENT};${ARG_ENVIRONMENT}")
-    kx_skippable_under_wine(${name})
+    kx_runs_under_wine(${name})
 endfunction()
 
