@@ -5,7 +5,7 @@
 # $QT and the compiler is $CXX. Their debugging information is left out.
 # Usage: relink-kit.sh BUILD QT_PREFIX OUT STRIP
 set -euf  # no globbing: link arguments are taken word by word
-build=$(cd "$1" && pwd) qt=$(cd "$2" && pwd -P) out=$3 strip=$4
+build=$(cd "$1" && pwd) qt=${2%/} out=$3 strip=$4
 here=$(cd "$(dirname "$0")" && pwd)
 link_command() {  # the build's command that links dist/PROGRAM.exe: ": && COMPILER ARGS && :"
     ninja -C "$build" -t commands "dist/$1.exe" | tail -n 1 | sed 's/^: && //; s/ && :$//'

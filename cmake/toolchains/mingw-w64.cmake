@@ -21,9 +21,9 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 
 # Qt for Windows, made by scripts/build-qt-windows.sh: found like any library of the target, with
-# moc, rcc and uic from the build machine's Qt of the same version.
-get_filename_component(KX_QT_WINDOWS_DIR "$ENV{HOME}/.cache/kx-qt-windows/${KX_MINGW_TRIPLE}"
-    REALPATH)
+# moc, rcc and uic from the build machine's Qt of the same version. Through the link the script
+# points at the current build, so a build folder follows a Qt built anew.
+set(KX_QT_WINDOWS_DIR "$ENV{HOME}/.cache/kx-qt-windows/${KX_MINGW_TRIPLE}")
 if(NOT KX_BUILDING_QT AND EXISTS ${KX_QT_WINDOWS_DIR}/lib/cmake/Qt6/Qt6Config.cmake)
     list(PREPEND CMAKE_PREFIX_PATH ${KX_QT_WINDOWS_DIR}/lib/cmake)
     list(PREPEND CMAKE_FIND_ROOT_PATH ${KX_QT_WINDOWS_DIR})
