@@ -41,8 +41,15 @@ case "$bits" in
 esac
 export KX_WINE_LOADER="$loader"
 
-# The server needs the prefix folder; wineboot fills an empty one.
+# The server needs the prefix folder; wineboot fills an empty one. What the start printed goes to
+# a file, not to the caller: the server would hold a pipe open. A failed start is told, never
+# silent, and the program still runs: Wine starts its own server when none answers.
 mkdir -p "$WINEPREFIX"
-flock -o "$WINEPREFIX.lock" sh -c 'if wineserver -p30; then "$KX_WINE_LOADER" wineboot; fi' \
-    </dev/null >/dev/null 2>&1
+boot_status=0
+flock -o "$WINEPREFIX.lock" sh -c 'exec >"$WINEPREFIX.start.log" 2>&1
+    if wineserver -p30; then "$KX_WINE_LOADER" wineboot; fi' </dev/null || boot_status=$?
+if [ "$boot_status" -ne 0 ]; then
+    echo "wine-run.sh: starting the Wine server and prefix exited $boot_status:" >&2
+    cat "$WINEPREFIX.start.log" >&2
+fi
 exec "$loader" "$@"
