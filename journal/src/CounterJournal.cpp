@@ -1,6 +1,8 @@
 #include "journal/CounterJournal.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "JournalStore.h"
 #include "Sqlite.h"
@@ -18,9 +20,7 @@ class CounterJournal::Store {
         : db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX) {
         db.WaitForLocks(journal::kLockWait);
         db.Execute("PRAGMA synchronous=FULL");
-        if (JournalMode() != "wal") {
-            db.Execute("PRAGMA journal_mode=WAL");
-        }
+        UseWriteAheadLog();
         if (journal::WhatIsIn(db) == journal::Contents::Nothing) {
             // Two programs may create the file at once: the second finds the tables made.
             db.Execute("BEGIN IMMEDIATE");
@@ -46,6 +46,24 @@ class CounterJournal::Store {
     sqlite::Connection db;
 
   private:
+    // Two programs opening a new file at once: the switch meets the other's and SQLite answers
+    // "locked" at once, without its lock wait. Waited for here, within the same limit.
+    void UseWriteAheadLog() {
+        const auto giveUp = std::chrono::steady_clock::now() + journal::kLockWait;
+        while (JournalMode() != "wal") {
+            try {
+                db.Execute("PRAGMA journal_mode=WAL");
+                return;
+            } catch (const sqlite::Error& error) {
+                if (error.primaryCode() != SQLITE_BUSY ||
+                    std::chrono::steady_clock::now() >= giveUp) {
+                    throw;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     std::string JournalMode() {
         sqlite::Statement mode(db, "PRAGMA journal_mode");
         return mode.Step() ? mode.Text(0) : "";

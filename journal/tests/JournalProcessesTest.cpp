@@ -80,6 +80,51 @@ TEST(JournalProcesses, TwoProgramsWriteAThousandRowsEachIntoOneChain) {
     EXPECT_EQ(perProgram["KXNetIncTerminal"], kRows);
 }
 
+// Both programs of a counter started at once on a journal not made yet: each one's first row is
+// taken, whichever of them turns the new file's write-ahead log on. Repeated on new files, as
+// the two openings meet only now and then.
+TEST(JournalProcesses, TwoProgramsStartingOnANewJournalBothWrite) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        SCOPED_TRACE("new journal " + std::to_string(attempt));
+        TempFolder temp;
+        const fs::path file = temp.path() / "KXJournal.db";
+        auto firstRow = [&file](const std::string& serial) {
+            try {
+                CounterJournal(file, testing::PayCounter(), TickingClock())
+                    .RecordObservation(GoodRead(serial, 1000));
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                _exit(1);
+            }
+        };
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::fflush(nullptr);
+        pid_t programs[2];
+        for (int i = 0; i < 2; ++i) {
+            programs[i] = fork();
+            if (programs[i] == 0) {
+                close(go[1]);
+                char byte = 0;
+                if (read(go[0], &byte, 1) != 1) {
+                    _exit(2);
+                }
+                firstRow("0000000" + std::to_string(i));
+                _exit(0);
+            }
+        }
+        close(go[0]);
+        const bool started = write(go[1], "gg", 2) == 2;  // both go at once
+        close(go[1]);
+        for (const pid_t program : programs) {
+            int status = 0;
+            waitpid(program, &status, 0);
+            EXPECT_TRUE(started && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(JournalFile(file).Rows().size(), 2u);
+    }
+}
+
 TEST(JournalProcesses, AnIntentCommittedBeforeACrashIsThereAndPending) {
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "kill -9" : "_exit");
