@@ -35,6 +35,7 @@ std::string FileUri(const fs::path& file) {
 std::unique_ptr<sqlite::Connection> OpenForReading(const fs::path& file) {
     try {
         auto db = std::make_unique<sqlite::Connection>(file, SQLITE_OPEN_READONLY);
+        db->WaitForLocks(journal::kLockWait);  // before the first read, which may meet a lock
         journal::WhatIsIn(*db);
         return db;
     } catch (const sqlite::Error& error) {
@@ -67,7 +68,6 @@ JournalFile::JournalFile(const fs::path& file) : path_(file) {
     }
     try {
         db_ = OpenForReading(file);
-        db_->WaitForLocks(journal::kLockWait);
         if (journal::WhatIsIn(*db_) != journal::Contents::Journal) {
             throw journal::NotAJournal();
         }

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "../../settings/tests/TempFolder.h"
@@ -112,6 +114,29 @@ TEST(JournalFailure, ALockHeldLongerThanASecondRefusesAShorterOneIsWaitedFor) {
     EXPECT_FALSE(IntentFailure(journal));
     release.join();
     EXPECT_EQ(JournalFile(file).Rows().size(), 2u);
+}
+
+// A reader (kxaudit, a ship) opening the journal while a program holds it, as SQLite's last
+// connection does for a moment when it closes: waited for as a writer waits.
+TEST(JournalFailure, AReaderWaitsForAShortLockToo) {
+    TempFolder temp;
+    const fs::path file = temp.path() / "KXJournal.db";
+    CounterJournal(file, PayCounter(), TickingClock()).RecordObservation(GoodRead(kSerial, 1000));
+
+    auto other = std::make_unique<sqlite::Connection>(file, SQLITE_OPEN_READWRITE);
+    other->Execute("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.reset();
+    });
+    std::optional<JournalError> error;
+    try {
+        EXPECT_EQ(JournalFile(file).Rows().size(), 1u);
+    } catch (const JournalError& failure) {
+        error = failure;
+    }
+    release.join();
+    EXPECT_FALSE(error) << error->what();
 }
 
 TEST(JournalFailure, ADamagedFileRefusesAndItsCheckSaysWhy) {
