@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "Crypto.h"
+#include "crypto/SystemCrypto.h"
 
 namespace kx {
 namespace {
@@ -73,11 +73,11 @@ std::string CanonicalRowBytes(const JournalId& journal, const JournalRow& row) {
 }
 
 RowHash ChainStart(const JournalId& journal) {
-    return journal::Sha256(kChainStartLabel, AsText(journal));
+    return crypto::Sha256(kChainStartLabel, AsText(journal));
 }
 
 RowHash ChainHash(const RowHash& previous, const JournalId& journal, const JournalRow& row) {
-    return journal::Sha256(AsText(previous), CanonicalRowBytes(journal, row));
+    return crypto::Sha256(AsText(previous), CanonicalRowBytes(journal, row));
 }
 
 std::string HexText(std::span<const uint8_t> bytes) {

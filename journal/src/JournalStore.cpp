@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Crypto.h"
+#include "crypto/SystemCrypto.h"
 #include "settings/WritePermission.h"
 
 namespace kx::journal {
@@ -149,7 +149,7 @@ sqlite::Error NotAJournal() {
 
 void CreateJournalTables(sqlite::Connection& db) {
     JournalId id{};
-    RandomBytes(id);
+    crypto::RandomBytes(id);
     db.Execute(kCreateTables);
     const RowHash start = ChainStart(id);
     sqlite::Statement meta(db,

@@ -73,6 +73,16 @@ fs::path SettingsFilePath(const fs::path& programFolder) {
     return programFolder / "DataBase" / "KXConF.ini";
 }
 
+fs::path SettingsNamedFile(const fs::path& programFolder, std::string value) {
+    if (value.empty()) {
+        return {};
+    }
+#ifndef _WIN32
+    std::replace(value.begin(), value.end(), '\\', '/');
+#endif
+    return programFolder / fs::path(std::u8string(value.begin(), value.end()));
+}
+
 void LoadTerminalOptions(const fs::path& programFolder, TQJOption& option) {
     const fs::path file = SettingsFilePath(programFolder);
     if (!FileExists(file)) {

@@ -10,7 +10,8 @@ namespace kx {
 
 CommandOptions::CommandOptions(std::span<const std::string> args,
                                std::initializer_list<std::string_view> known,
-                               std::size_t positionalCount, std::string_view usage) {
+                               std::size_t positionalCount, std::string_view usage,
+                               Positionals rule) {
     const auto fail = [usage](const std::string& problem) {
         return UsageError(problem + "; " + std::string(usage));
     };
@@ -31,7 +32,7 @@ CommandOptions::CommandOptions(std::span<const std::string> args,
         }
         ++i;
     }
-    if (positionals_.size() > positionalCount) {
+    if (rule == Positionals::Exactly && positionals_.size() > positionalCount) {
         throw fail("unexpected argument '" + positionals_[positionalCount] + "'");
     }
     if (positionals_.size() < positionalCount) {

@@ -20,14 +20,19 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Whether a command takes exactly its count of positional words, or that many and more.
+enum class Positionals { Exactly, AtLeast };
+
 class CommandOptions {
   public:
     // Throws UsageError, its text ending in usage, for an unknown or repeated option, an option
-    // without its value, or a number of positional words other than positionalCount.
+    // without its value, or a number of positional words the rule does not allow.
     CommandOptions(std::span<const std::string> args, std::initializer_list<std::string_view> known,
-                   std::size_t positionalCount, std::string_view usage);
+                   std::size_t positionalCount, std::string_view usage,
+                   Positionals rule = Positionals::Exactly);
 
     const std::string& Positional(std::size_t index) const { return positionals_.at(index); }
+    const std::vector<std::string>& AllPositionals() const { return positionals_; }
     std::optional<std::string> Value(std::string_view option) const;
 
   private:

@@ -24,6 +24,7 @@ constexpr kx::tool::Subcommand kSubcommands[] = {
     {"place", "DUMP [--dist DIR]", kx::RunPlace},
     {"remove", "[--dist DIR]", kx::RunRemove},
     {"read", "[--dist DIR] [--port USB|COM1..COM6] [--model KXD100..KXD104]", kx::RunRead},
+    {"keys", "new DIR [--scheme N] | show FILE | rotate FILE... | install FILE", kx::RunKeys},
 };
 
 constexpr int kUsageExit = 2;

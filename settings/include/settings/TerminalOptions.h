@@ -46,6 +46,11 @@ inline constexpr int kMaxAutoReadSeconds = 30;
 // programFolder/DataBase/KXConF.ini
 std::filesystem::path SettingsFilePath(const std::filesystem::path& programFolder);
 
+// The file a key of the settings names: written the Windows way (elsewhere a backslash separates
+// folders too), relative to the program folder unless absolute; empty for an empty value.
+std::filesystem::path SettingsNamedFile(const std::filesystem::path& programFolder,
+                                        std::string value);
+
 // Reads the 24 keys with their defaults; without a file the record keeps what it held.
 void LoadTerminalOptions(const std::filesystem::path& programFolder, TQJOption& option);
 

@@ -3,9 +3,9 @@
 
 #include <stdexcept>
 
-#include "Crypto.h"
+#include "crypto/SystemCrypto.h"
 
-namespace kx::journal {
+namespace kx::crypto {
 
 std::array<uint8_t, 32> Sha256(std::string_view first, std::string_view second) {
     std::array<uint8_t, 32> digest{};
@@ -27,4 +27,22 @@ void RandomBytes(std::span<uint8_t> bytes) {
     }
 }
 
-}  // namespace kx::journal
+AesBlock EncryptAesBlock(const AesKey& key, const AesBlock& block) {
+    AesBlock out{};
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    int written = 0;
+    const bool ok =
+        context != nullptr &&
+        EVP_EncryptInit_ex(context, EVP_aes_128_ecb(), nullptr, key.data(), nullptr) == 1 &&
+        EVP_CIPHER_CTX_set_padding(context, 0) == 1 &&
+        EVP_EncryptUpdate(context, out.data(), &written, block.data(),
+                          static_cast<int>(block.size())) == 1 &&
+        written == static_cast<int>(out.size());
+    EVP_CIPHER_CTX_free(context);
+    if (!ok) {
+        throw std::runtime_error("AES-128 is not available from libcrypto");
+    }
+    return out;
+}
+
+}  // namespace kx::crypto
