@@ -1,6 +1,7 @@
 #include "simreader/Platform.h"
 
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,6 +15,11 @@
 #endif
 
 namespace kx::sim {
+
+namespace {
+// How often a bounded wait for a lock looks again.
+constexpr std::chrono::milliseconds kLockPoll{2};
+}  // namespace
 
 #ifdef _WIN32
 
@@ -73,14 +79,38 @@ bool RenameOver(const std::filesystem::path& source, const std::filesystem::path
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-FileLock::FileLock(const std::filesystem::path& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    handle_ = reinterpret_cast<std::intptr_t>(file);
+namespace {
+
+HANDLE OpenLockFile(const std::filesystem::path& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool LockWholeFile(HANDLE file, DWORD flags) {
     OVERLAPPED whole{};
-    held_ = file != INVALID_HANDLE_VALUE &&
-            LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole) != 0;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &whole) != 0;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    HANDLE file = OpenLockFile(path);
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    held_ = file != INVALID_HANDLE_VALUE && LockWholeFile(file, 0);
+}
+
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait) {
+    HANDLE file = OpenLockFile(path);
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + wait;
+    while (!(held_ = LockWholeFile(file, LOCKFILE_FAIL_IMMEDIATELY)) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(kLockPoll);
+    }
 }
 
 FileLock::~FileLock() {
@@ -149,6 +179,18 @@ FileLock::FileLock(const std::filesystem::path& path)
     while ((result = ::flock(static_cast<int>(handle_), LOCK_EX)) != 0 && errno == EINTR) {
     }
     held_ = result == 0;
+}
+
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait)
+    : handle_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (handle_ < 0) {
+        return;
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + wait;
+    while (!(held_ = ::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0) &&
+           (errno == EINTR || errno == EWOULDBLOCK) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(kLockPoll);
+    }
 }
 
 FileLock::~FileLock() {

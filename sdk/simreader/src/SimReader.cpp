@@ -6,6 +6,15 @@
 namespace kx::sim {
 
 int32_t SimReader::Open() {
+    // Without its folder the reader holds no card and has nothing to share.
+    std::error_code error;
+    if (sessions_.empty() && std::filesystem::is_directory(folder_.Path(), error)) {
+        auto hold = std::make_unique<FileLock>(folder_.ReaderLockFile(), busyWait_);
+        if (!hold->Held()) {
+            return kBusyReader;
+        }
+        hold_ = std::move(hold);
+    }
     int32_t handle = 1;
     while (sessions_.contains(handle)) {
         ++handle;
@@ -20,7 +29,13 @@ SimReader::Session* SimReader::Find(int32_t handle) {
 }
 
 SimStatus SimReader::Close(int32_t handle) {
-    return sessions_.erase(handle) == 1 ? kOk : kBadHandle;
+    if (sessions_.erase(handle) != 1) {
+        return kBadHandle;
+    }
+    if (sessions_.empty()) {
+        hold_.reset();
+    }
+    return kOk;
 }
 
 SimStatus SimReader::Beep(int32_t handle) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestFolder.h"
@@ -86,6 +87,35 @@ TEST_F(SimReaderTest, HandlesCountFromOneAndCloseOnce) {
     EXPECT_EQ(reader_.Close(first), kBadHandle);
     EXPECT_EQ(reader_.Beep(first), kBadHandle);
     EXPECT_EQ(reader_.Open(), 1);
+}
+
+// Another program (here another reader object on the same folder) waits while this one holds
+// the reader from its first open to its last close, then finds it busy.
+TEST_F(SimReaderTest, AReaderServesOneProgramFromOpenToClose) {
+    PlaceCard();
+    SimReader other(reader_.Folder(), std::chrono::milliseconds(50));
+    const int32_t first = reader_.Open();
+    const int32_t second = reader_.Open();  // its own handles share the hold
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(other.Open(), kBusyReader);
+    uint32_t serial = 0;
+    EXPECT_EQ(other.SelectCard(kBusyReader, serial), kBadHandle);
+    EXPECT_EQ(reader_.Close(first), kOk);
+    EXPECT_EQ(other.Open(), kBusyReader);
+
+    // Closed within the other's wait: it gets the reader.
+    SimReader patient(reader_.Folder(), std::chrono::seconds(10));
+    std::thread closing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        reader_.Close(second);
+    });
+    const int32_t handle = patient.Open();
+    closing.join();
+    EXPECT_EQ(handle, 1);
+    EXPECT_EQ(patient.SelectCard(handle, serial), kOk);
+    EXPECT_EQ(other.Open(), kBusyReader);
+    EXPECT_EQ(patient.Close(handle), kOk);
+    EXPECT_EQ(other.Open(), 1);
 }
 
 TEST_F(SimReaderTest, NoCardMeansNoSelection) {

@@ -1,6 +1,7 @@
 #pragma once
 // The few system calls the simulated reader needs, each behind one function, for POSIX and Windows.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -29,6 +30,8 @@ bool RenameOver(const std::filesystem::path& source, const std::filesystem::path
 class FileLock {
   public:
     explicit FileLock(const std::filesystem::path& path);
+    // Waits no longer than `wait` for another holder; not Held() when it did not let go.
+    FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -31,6 +31,8 @@ class ReaderFolder {
     // Locked by every value change from loading the dump to writing it back, so that programs
     // changing one card at once each change what the other wrote.
     std::filesystem::path DumpLockFile() const { return folder_ / "dump.lock"; }
+    // Held by a program from opening the reader to closing it: a reader serves one at a time.
+    std::filesystem::path ReaderLockFile() const { return folder_ / "reader.lock"; }
 
     // The card file holds the dump's absolute path on its first line and a stamp unique to
     // this presentation on its second.

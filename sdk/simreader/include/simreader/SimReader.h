@@ -6,13 +6,20 @@
 //
 // Halt: a halted card answers no selection until it is placed on the reader again or the reader
 // is closed (closing switches the field off, and a card that loses the field wakes up idle).
+//
+// Like a real reader it serves one program at a time: a program holds it from its first open
+// handle to the close of its last (its handles share the hold), and another program's open waits
+// for that up to a bounded time, then fails as a busy reader does.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "simreader/MifareCard.h"
+#include "simreader/Platform.h"
 #include "simreader/ReaderFolder.h"
 #include "simreader/SimStatus.h"
 
@@ -21,14 +28,21 @@ namespace kx::sim {
 // What rf_request and rf_select report for a MIFARE Classic 1K.
 inline constexpr uint16_t kCardTypeClassic1K = 0x0004;
 inline constexpr uint16_t kCardSizeClassic1K = 1024;
+// The handle an open answers while another program holds the reader.
+inline constexpr int32_t kBusyReader = -1;
 
 class SimReader {
   public:
-    explicit SimReader(ReaderFolder folder) : folder_(std::move(folder)) {}
+    // How long an open waits for another program to close the reader.
+    static constexpr std::chrono::milliseconds kBusyWait{3000};
+
+    explicit SimReader(ReaderFolder folder, std::chrono::milliseconds busyWait = kBusyWait)
+        : folder_(std::move(folder)), busyWait_(busyWait) {}
 
     const ReaderFolder& Folder() const { return folder_; }
 
-    // The simulated reader answers on every port; handles count from 1.
+    // The simulated reader answers on every port; handles count from 1. kBusyReader when another
+    // program held the reader for all of the wait.
     int32_t Open();
     SimStatus Close(int32_t handle);
     SimStatus Beep(int32_t handle) const;
@@ -68,6 +82,8 @@ class SimReader {
     SimStatus ChangeValue(int32_t handle, Change change);
 
     ReaderFolder folder_;
+    std::chrono::milliseconds busyWait_;
+    std::unique_ptr<FileLock> hold_;  // while any handle is open
     std::map<int32_t, Session> sessions_;
 };
 
