@@ -10,17 +10,25 @@
 namespace kx::audit {
 namespace {
 
+// Whether the row was written after the intent: in the intent's own journal by its row number
+// (two rows may share a millisecond); in another journal by its time, a row of the same
+// millisecond being neither before nor after.
+bool WrittenAfter(const JournalRow& row, bool sameJournal, const JournalRow& intent) {
+    return sameJournal ? row.seq > intent.seq : row.utcMillis > intent.utcMillis;
+}
+
 // The first balance of the card that any journal saw after the intent, other than its own rows.
 std::optional<Sighting> SeenSince(const std::vector<LoadedJournal>& journals,
                                   const LoadedJournal& own, const JournalRow& intent) {
     const LoadedJournal* firstJournal = nullptr;
     const JournalRow* first = nullptr;
     for (const LoadedJournal& journal : journals) {
+        const bool sameJournal = &journal == &own;
         for (const JournalRow& row : journal.rows) {
             const bool ownRow =
-                &journal == &own && (row.seq == intent.seq || row.intentSeq == intent.seq);
+                sameJournal && (row.seq == intent.seq || row.intentSeq == intent.seq);
             if (row.serial == intent.serial && row.balance && !ownRow &&
-                row.utcMillis >= intent.utcMillis && row.kind != RowKind::Outcome &&
+                row.kind != RowKind::Outcome && WrittenAfter(row, sameJournal, intent) &&
                 (!first || row.utcMillis < first->utcMillis)) {
                 firstJournal = &journal;
                 first = &row;

@@ -242,6 +242,25 @@ TEST_F(KxauditTest, PendingListsWhatNoOutcomeOrReReadSettledWithWhatToDo) {
     EXPECT_EQ(nothing.out, "Nothing pending.\n");
 }
 
+// A read and an intent written in the same millisecond: the journal's row numbers say that the
+// read came first, so it tells nothing of the payment.
+TEST_F(KxauditTest, PendingOrdersTheRowsOfOneJournalByTheirNumber) {
+    CounterJournal& a = counters_.At("a");
+    Read(a, "1A2B3C4D", 10000);
+    counters_.SkipTo(kMay1At10);
+    const int64_t lost = a.BeginIntent("1A2B3C4D", 10000, 1250, kPay);
+    a.RecordOutcome(lost, MoneyOutcome::Unknown);
+    const auto toDo = [&] {
+        const Outcome pending = Run({"pending", "--journal", counters_.Path("a")});
+        EXPECT_EQ(pending.exitCode, 0) << pending.err;
+        return pending.out;
+    };
+    EXPECT_EQ(toDo().find("seen since"), std::string::npos) << toDo();
+    Read(a, "1A2B3C4D", 8750);
+    EXPECT_NE(toDo().find("seen since at J1#4 with 87.50: it was made"), std::string::npos)
+        << toDo();
+}
+
 TEST_F(KxauditTest, VerifySaysWhetherEachJournalIsWholeOrWhereItBroke) {
     for (const char* name : {"a", "b"}) {
         Read(counters_.At(name), "1A2B3C4D", 100);
