@@ -20,6 +20,11 @@ CardReadDisplay DisplayOfCardRead(int readResult, const TMemberCardImage& image,
     TMemberRecord record;
     const TCardCheck check = DecodeMemberCard(image, expectedScheme, record);
     display.memberCode = record.MemberCode;
+    // Cleared until the decode reaches them.
+    display.cerNO = display.memberName = display.address = display.mobilePhone = display.birthday =
+        display.age = display.points = "";
+    display.cerTypeIndex = display.sexIndex = -1;
+    display.storeMoneyCents = 0;
     if (ReachedSector2Fields(check)) {
         display.cerNO = record.CerNO;
         display.memberName = record.MemberName;

@@ -1,7 +1,8 @@
 #pragma once
 // What one read of the information terminal changes on screen, worked out without widgets:
-// the fields the decode reached, in display order, and the message line. A field left empty
-// keeps what its control showed before, which may belong to the previous card.
+// the fields in display order, and the message line. A good read sets every field, clearing those
+// the decode did not reach, so that no field shows another card's data beside its serial; a failed
+// read sets none (no field: the control keeps what it showed).
 
 #include <cstdint>
 #include <optional>

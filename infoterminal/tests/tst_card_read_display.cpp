@@ -58,7 +58,11 @@ void CardReadDisplayTest::invalidBirthdayEndsAfterTheBirthday() {
     QCOMPARE(display.birthday, std::optional<std::string>("2023-02-29"));
     QCOMPARE(display.mobilePhone, std::optional<std::string>("013812345678"));
     QVERIFY(display.memberCode && display.cerNO && display.address);
-    QVERIFY(!display.age && !display.points && !display.storeMoneyCents && !display.message);
+    // What the read did not reach is cleared, never left to show the card read before.
+    QCOMPARE(display.age, std::optional<std::string>(""));
+    QCOMPARE(display.points, std::optional<std::string>(""));
+    QCOMPARE(display.storeMoneyCents, std::optional<uint32_t>(0));
+    QVERIFY(!display.message);
 }
 
 QTEST_GUILESS_MAIN(CardReadDisplayTest)

@@ -17,6 +17,7 @@
 #include "FmKxNetInfoTerminalMain.h"
 #include "card/ReaderSdk.h"
 #include "card/SdkBinding.h"
+#include "journal/CounterJournal.h"
 #include "journal/JournalFile.h"
 #include "widgets/testing/RecordingMessageBoxes.h"
 
@@ -30,6 +31,7 @@ class InfoTerminalSimReaderTest : public QObject {
     void failedReadOnlyChangesTheMessage_data();
     void failedReadOnlyChangesTheMessage();
     void autoReadIsJournaledOnlyWhenTheCardChanged();
+    void autoReadJournalsACardWrittenBackAfterAPayment();
 
   private:
     // Runs kxcard with the installation of this test; false (and a warning) on failure.
@@ -38,6 +40,11 @@ class InfoTerminalSimReaderTest : public QObject {
     std::filesystem::path Folder() const;
     // A window whose program folder is the installation (it has no settings file).
     std::unique_ptr<kx::TKxNetInfoTerminalMainForm> NewWindow();
+    // A window shown and connected with auto-read every 2 s: it has read once.
+    std::unique_ptr<kx::TKxNetInfoTerminalMainForm> ConnectedReadingEveryTwoSeconds();
+    // A settings file that switches the journal on; the journal file it names.
+    QString StartJournal();
+    void RemoveJournal();
 
     QTemporaryDir installation_;
     kx::CardAccess card_;
@@ -61,6 +68,19 @@ std::filesystem::path InfoTerminalSimReaderTest::Folder() const {
 
 std::unique_ptr<kx::TKxNetInfoTerminalMainForm> InfoTerminalSimReaderTest::NewWindow() {
     return std::make_unique<kx::TKxNetInfoTerminalMainForm>(card_, boxes_, Folder());
+}
+
+std::unique_ptr<kx::TKxNetInfoTerminalMainForm>
+InfoTerminalSimReaderTest::ConnectedReadingEveryTwoSeconds() {
+    auto form = NewWindow();
+    form->show();
+    if (!QTest::qWaitForWindowActive(form.get())) {
+        qFatal("the window did not become active");
+    }
+    form->findChild<QSpinBox*>("spAutoReadTime")->setValue(2);
+    form->findChild<QCheckBox*>("chAutoReaderCard")->setChecked(true);
+    form->findChild<QAbstractButton*>("fcConnection")->click();
+    return form;
 }
 
 void InfoTerminalSimReaderTest::cleanupTestCase() {
@@ -173,26 +193,31 @@ void InfoTerminalSimReaderTest::failedReadOnlyChangesTheMessage() {
     QCOMPARE(form->findChild<QLineEdit*>("etMemberCode")->text(), QStringLiteral("0A0B0C0D"));
 }
 
+QString InfoTerminalSimReaderTest::StartJournal() {
+    QDir(installation_.path()).mkpath("DataBase");
+    QFile file(installation_.filePath("DataBase/KXConF.ini"));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("[KXNetDevice]\r\nKXDTypeID=KXD103\r\n") < 0) {
+        qFatal("cannot write the settings file");
+    }
+    return installation_.filePath("DataBase/KXJournal.db");
+}
+
+void InfoTerminalSimReaderTest::RemoveJournal() {
+    for (const char* file : {"DataBase/KXConF.ini", "DataBase/KXJournal.db",
+                             "DataBase/KXJournal.db-wal", "DataBase/KXJournal.db-shm"}) {
+        QFile::remove(installation_.filePath(file));
+    }
+}
+
 // With a settings file the journal is on: each read asked for is journaled, the auto-read only
 // when the card differs from its last journaled read, so a card left lying adds no rows.
 void InfoTerminalSimReaderTest::autoReadIsJournaledOnlyWhenTheCardChanged() {
-    const QString settings = installation_.filePath("DataBase/KXConF.ini");
-    QVERIFY(QDir(installation_.path()).mkpath("DataBase"));
-    {
-        QFile file(settings);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[KXNetDevice]\r\nKXDTypeID=KXD103\r\n");
-    }
-    const QString journal = installation_.filePath("DataBase/KXJournal.db");
+    const QString journal = StartJournal();
     const auto rows = [&] { return kx::JournalFile(journal.toStdString()).Rows(); };
     QVERIFY(IssueAndPlace("王五", "0A0B0C0D", "88.5"));
     {
-        const auto form = NewWindow();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->findChild<QSpinBox*>("spAutoReadTime")->setValue(2);
-        form->findChild<QCheckBox*>("chAutoReaderCard")->setChecked(true);
-        form->findChild<QAbstractButton*>("fcConnection")->click();  // reads, then every 2 s
+        const auto form = ConnectedReadingEveryTwoSeconds();
         QCOMPARE(rows().size(), size_t{1});
         QTest::qWait(4500);  // two auto-reads of the same card
         QCOMPARE(rows().size(), size_t{1});
@@ -204,9 +229,35 @@ void InfoTerminalSimReaderTest::autoReadIsJournaledOnlyWhenTheCardChanged() {
         QCOMPARE(rows().size(), size_t{3});
         form->findChild<QAbstractButton*>("fcConnection")->click();
     }
-    for (const QString& file : {settings, journal, journal + "-wal", journal + "-shm"}) {
-        QFile::remove(file);
+    RemoveJournal();
+}
+
+// 100.00 read by the auto-read, then 50.00 paid at the installation's payment window, then the
+// dump written back to 100.00 by hand: the auto-read compares with what the journal last knew of
+// the card (50.00), journals the read, and kxaudit cards names the card.
+void InfoTerminalSimReaderTest::autoReadJournalsACardWrittenBackAfterAPayment() {
+    const QString journal = StartJournal();
+    const auto rows = [&] { return kx::JournalFile(journal.toStdString()).Rows(); };
+    QVERIFY(IssueAndPlace("王五", "0A0B0C0D", "100"));
+    {
+        const auto form = ConnectedReadingEveryTwoSeconds();
+        QCOMPARE(rows().size(), size_t{1});
+
+        kx::CounterJournal pay(journal.toStdString(), {"9999", "1111", "KXNetPayTerminal"});
+        pay.RecordOutcome(pay.BeginIntent("0A0B0C0D", 10000, 5000, kx::MoneyDirection::Debit),
+                          kx::MoneyOutcome::Done, 5000);
+        QVERIFY(IssueAndPlace("王五", "0A0B0C0D", "100"));  // written back
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), size_t{4}, 5000);
+        QCOMPARE(rows().back().balance.value_or(0), 10000u);
+        form->findChild<QAbstractButton*>("fcConnection")->click();
     }
+    QProcess kxaudit;
+    kxaudit.start(KX_KXAUDIT, {"cards", "--journal", journal});
+    QVERIFY(kxaudit.waitForFinished());
+    const QByteArray out = kxaudit.readAllStandardOutput();
+    QCOMPARE(kxaudit.exitCode(), 1);
+    QVERIFY2(out.contains("card 0A0B0C0D") && out.contains("1 does not add up"), out.constData());
+    RemoveJournal();
 }
 
 QTEST_MAIN(InfoTerminalSimReaderTest)

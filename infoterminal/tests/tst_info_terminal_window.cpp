@@ -48,6 +48,14 @@ QString Shown(const InfoTerminalFixture& f, const QString& name) {
     return f.Text(latin.constData());
 }
 
+// What a control shows once a read cleared it.
+QString Cleared(const QString& name) {
+    if (name == "suiCurStoreMoney") {
+        return name + "=0.00";
+    }
+    return name + (name.startsWith("cb") ? "=-1" : "=");
+}
+
 QStringList ShownFields(const InfoTerminalFixture& f) {
     QStringList shown;
     for (const QString& name : kSector2Controls + kSector4Controls + kValueControls) {
@@ -245,10 +253,14 @@ void InfoTerminalWindowTest::resultTableDecidesWhatChanges() {
     QCOMPARE(f.Message(), message);
     QCOMPARE(f.Text("etMemberCode"), QString(readFails ? "1A2B3C4D" : "00ABCDEF"));
     QCOMPARE(f.form->lastSerial(), readFails ? 0x1A2B3C4Du : 0x00ABCDEFu);
+    // A failed read changes nothing; a good one clears what it did not fill from the card, so
+    // that no field shows the first member's data beside the second's serial.
     const QStringList shown = ShownFields(f);
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const QString name = shown[i].section('=', 0, 0);
-        QCOMPARE(shown[i], changed.contains(name) ? second[i] : first[i]);
+        QCOMPARE(shown[i], changed.contains(name) ? second[i]
+                           : readFails            ? first[i]
+                                                  : Cleared(name));
     }
     QVERIFY(f.boxes.shown.isEmpty());
 }
@@ -466,7 +478,6 @@ void InfoTerminalWindowTest::invalidBirthdayOnF10RestoresActionsAndTimer() {
     f.card.card = MemberCardImage(FirstMember());
     f.SetAutoRead(true, 5);
     f.Click("fcConnection");
-    const QStringList before = ShownFields(f);
 
     TestMember bad = SecondMember();
     bad.birthday = "20230230";
@@ -488,9 +499,11 @@ void InfoTerminalWindowTest::invalidBirthdayOnF10RestoresActionsAndTimer() {
     QCOMPARE(f.Message(), QStringLiteral("读取会员数据成功！"));  // from the earlier read
     QCOMPARE(f.Text("etCerNO"), QStringLiteral("C2"));
     QCOMPARE(f.Text("dtMemBirthday"), QStringLiteral("2023-02-30"));
+    // The first member's age, points and balance are gone from beside the new serial.
     const QStringList after = ShownFields(f);
-    for (const char* kept : {"dtMemBirthdaySum", "etCurPaySum", "suiCurStoreMoney"}) {
-        QCOMPARE(after.filter(kept), before.filter(kept));
+    QCOMPARE(f.Text("etMemberCode"), QStringLiteral("00ABCDEF"));
+    for (const char* cleared : {"dtMemBirthdaySum", "etCurPaySum", "suiCurStoreMoney"}) {
+        QCOMPARE(after.filter(cleared), QStringList{Cleared(cleared)});
     }
     QVERIFY(f.Timer()->isActive());
     QVERIFY(f.Action("atReaderCard")->isEnabled() && f.Action("atConnection")->isEnabled());
