@@ -7,6 +7,16 @@ bool NeedsReRead(const ValueChange& change) {
            change.outcome == ValueOutcome::NotAcknowledged;
 }
 
+CardSettlement SettleByBalance(ValueDirection direction, uint32_t balanceBefore, uint32_t cents,
+                               uint32_t balanceNow) {
+    const uint32_t after =
+        direction == ValueDirection::Debit ? balanceBefore - cents : balanceBefore + cents;
+    if (balanceNow == after && cents != 0) {
+        return CardSettlement::Confirmed;
+    }
+    return balanceNow == balanceBefore ? CardSettlement::Failed : CardSettlement::Unknown;
+}
+
 SettledChange SettleValueChange(ValueDirection direction, const ValueChange& change, uint32_t cents,
                                 uint32_t readSerial,
                                 const std::optional<TMemberCardImage>& reRead) {
@@ -36,13 +46,9 @@ SettledChange SettleValueChange(ValueDirection direction, const ValueChange& cha
         }
         return {CardSettlement::Failed, now};
     }
-    if (now == after && cents != 0) {
-        return {CardSettlement::Confirmed, now};
-    }
-    if (now == before) {
-        return {CardSettlement::Failed, now};
-    }
-    return {CardSettlement::Unknown, std::nullopt};
+    const CardSettlement settlement =
+        now ? SettleByBalance(direction, before, cents, *now) : CardSettlement::Unknown;
+    return {settlement, settlement == CardSettlement::Unknown ? std::nullopt : now};
 }
 
 }  // namespace kx

@@ -109,6 +109,28 @@ JournalRow WithReading(JournalRow row, const CardObservation& observation) {
     return row;
 }
 
+// What the journal last knew of the card: its last observation, with the balance of a known
+// change journaled after it (a payment elsewhere leaves the observation behind the card).
+std::optional<JournalRow> LastKnownReading(sqlite::Connection& db, const std::string& serial) {
+    std::optional<JournalRow> known = journal::LastObservationOf(db, serial);
+    const std::optional<JournalRow> change = journal::LastKnownChangeOf(db, serial);
+    if (known && change && change->seq > known->seq) {
+        known->balance = change->balance;
+    }
+    return known;
+}
+
+// Whether another payment or recharge of the intent's card was journaled after it: then a balance
+// read now may match the intent's by coincidence.
+bool AnotherChangeSince(sqlite::Connection& db, const JournalRow& intent) {
+    for (const JournalRow& row : journal::MoneyRowsOfCardAfter(db, intent.serial, intent.seq)) {
+        if (row.intentSeq != intent.seq) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool SameReading(const JournalRow& row, const CardObservation& observation) {
     return row.check == CardCheckName(observation.check) && row.balance == observation.balance &&
            row.points == observation.points;
@@ -196,7 +218,7 @@ std::optional<int64_t> CounterJournal::RecordObservationIfChanged(
     const JournalRow row =
         WithReading(NewRow(RowKind::Observation, observation.serial), observation);
     return Write([&](Store& store) -> std::optional<int64_t> {
-        const auto last = journal::LastObservationOf(store.db, observation.serial);
+        const auto last = LastKnownReading(store.db, observation.serial);
         if (last && SameReading(*last, observation)) {
             return std::nullopt;
         }
@@ -265,6 +287,9 @@ Settlement CounterJournal::Confirm(int64_t intent, uint32_t rereadBalance) {
         if (!IsPending(journal::RowsAbout(store.db, intent))) {
             throw std::invalid_argument("intent " + std::to_string(intent) +
                                         " is not waiting for a re-read");
+        }
+        if (AnotherChangeSince(store.db, intentRow)) {
+            return Settlement::Unsettled;
         }
         const int64_t before = intentRow.balance.value_or(0);
         const int64_t after = intentRow.direction == MoneyDirection::Credit

@@ -205,6 +205,24 @@ std::optional<JournalRow> LastObservationOf(sqlite::Connection& db, const std::s
     return s.Step() ? std::optional(ReadRow(s)) : std::nullopt;
 }
 
+std::optional<JournalRow> LastKnownChangeOf(sqlite::Connection& db, const std::string& serial) {
+    sqlite::Statement s(db,
+                        SelectRows("WHERE serial = ? AND ((kind = ? AND outcome = ?) OR kind = ?) "
+                                   "ORDER BY seq DESC LIMIT 1"));
+    s.Bind(1, serial)
+        .Bind(2, static_cast<int64_t>(RowKind::Outcome))
+        .Bind(3, static_cast<int64_t>(MoneyOutcome::Done))
+        .Bind(4, static_cast<int64_t>(RowKind::Confirmation));
+    return s.Step() ? std::optional(ReadRow(s)) : std::nullopt;
+}
+
+std::vector<JournalRow> MoneyRowsOfCardAfter(sqlite::Connection& db, const std::string& serial,
+                                             int64_t seq) {
+    sqlite::Statement s(db, SelectRows("WHERE serial = ? AND kind <> ? AND seq > ? ORDER BY seq"));
+    s.Bind(1, serial).Bind(2, static_cast<int64_t>(RowKind::Observation)).Bind(3, seq);
+    return ReadAll(s);
+}
+
 std::vector<JournalRow> RowsAbout(sqlite::Connection& db, int64_t intent) {
     sqlite::Statement s(db, SelectRows("WHERE intent_seq = ? ORDER BY seq"));
     s.Bind(1, intent);

@@ -41,6 +41,11 @@ void AppendRow(sqlite::Connection& db, const JournalRow& row);
 
 std::optional<JournalRow> RowAt(sqlite::Connection& db, int64_t seq);
 std::optional<JournalRow> LastObservationOf(sqlite::Connection& db, const std::string& serial);
+// The card's last change whose balance is known: a done outcome or a confirmation.
+std::optional<JournalRow> LastKnownChangeOf(sqlite::Connection& db, const std::string& serial);
+// The card's intents, outcomes and confirmations after seq, oldest first.
+std::vector<JournalRow> MoneyRowsOfCardAfter(sqlite::Connection& db, const std::string& serial,
+                                             int64_t seq);
 // Outcomes and confirmations that point at the intent.
 std::vector<JournalRow> RowsAbout(sqlite::Connection& db, int64_t intent);
 std::vector<JournalRow> IntentsOf(sqlite::Connection& db, const std::string& serial);

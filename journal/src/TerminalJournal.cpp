@@ -77,14 +77,21 @@ std::string TerminalJournal::RecordRead(TCardCheck check, const TMemberRecord& r
         } else {
             journal_->RecordObservation(observation);
         }
-        if (observation.balance) {
-            for (const PendingIntent& pending : journal_->PendingIntents(record.MemberCode)) {
-                journal_->Confirm(pending.intent, *observation.balance);
-            }
-        }
         return {};
     } catch (const std::exception& error) {
         return error.what();
+    }
+}
+
+TerminalJournal::HeldConfirmation TerminalJournal::ConfirmHeld(std::optional<int64_t> intent,
+                                                               uint32_t balance) {
+    if (!journal_ || !intent) {
+        return {};
+    }
+    try {
+        return {journal_->Confirm(*intent, balance), {}};
+    } catch (const std::exception& error) {
+        return {std::nullopt, error.what()};
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
+#include "journal/TerminalJournal.h"
 
 namespace kx {
 namespace {
@@ -149,6 +150,33 @@ TEST_F(CounterJournalTest, PaymentsAndRechargesFromIntentToOutcome) {
          },
          {"1 intent 1A2B3C4D debit 0 balance 500", "2 outcome of 1 unknown",
           "3 confirmation of 1 applied balance 500"}},
+        // Made (100.00 to 90.00), then 40.00 paid at another window and 50.00 recharged: the
+        // card holds the balance before the payment again, which proves nothing.
+        {"answer lost, other changes of the card since: the balance before it settles nothing",
+         [](CounterJournal& j) {
+             const int64_t i = j.BeginIntent(kSerial, 10000, 1000, D::Debit);
+             j.RecordOutcome(i, O::Unknown);
+             CounterJournal other(j.file(), {"0042", "08", "KXNetPayTerminal"}, TickingClock());
+             other.RecordOutcome(other.BeginIntent(kSerial, 9000, 4000, D::Debit), O::Done, 5000);
+             other.RecordOutcome(other.BeginIntent(kSerial, 5000, 5000, D::Credit), O::Done, 10000);
+             EXPECT_EQ(j.Confirm(i, 10000), Settlement::Unsettled);
+             EXPECT_EQ(j.Confirm(i, 9000), Settlement::Unsettled);
+             EXPECT_EQ(j.PendingIntents(kSerial).front().intent, i);
+         },
+         {"1 intent 1A2B3C4D debit 1000 balance 10000", "2 outcome of 1 unknown",
+          "3 intent 1A2B3C4D debit 4000 balance 9000", "4 outcome of 3 done balance 5000",
+          "5 intent 1A2B3C4D credit 5000 balance 5000", "6 outcome of 5 done balance 10000"}},
+        {"answer lost, another card changed since: settled all the same",
+         [](CounterJournal& j) {
+             const int64_t i = j.BeginIntent(kSerial, 500, 100, D::Debit);
+             j.RecordOutcome(i, O::Unknown);
+             j.RecordOutcome(j.BeginIntent("99999999", 300, 100, D::Debit), O::Done, 200);
+             j.RecordObservation(GoodRead(kSerial, 400));
+             EXPECT_EQ(j.Confirm(i, 400), Settlement::Applied);
+         },
+         {"1 intent 1A2B3C4D debit 100 balance 500", "2 outcome of 1 unknown",
+          "3 intent 99999999 debit 100 balance 300", "4 outcome of 3 done balance 200",
+          "5 read 1A2B3C4D ccOk balance 400 points 0", "6 confirmation of 1 applied balance 400"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,12 +257,60 @@ TEST_F(CounterJournalTest, AutoReadWritesOnlyWhatChangedSinceThatCardsLastRead) 
     EXPECT_EQ(JournalFile(file_).Rows().size(), 6u);
 }
 
+// Paid 50.00 at a payment window after the last read, then written back to 100.00 by hand: the
+// auto-read compares with what the journal last knew of the card, the balance after the payment.
+TEST_F(CounterJournalTest, AutoReadComparesWithTheCardsLastKnownChange) {
+    CounterJournal info(file_, {"0042", "07", "KXNetInfoTerminal"}, TickingClock());
+    ASSERT_TRUE(info.RecordObservationIfChanged(GoodRead(kSerial, 10000, 5)));
+    const int64_t paid = journal_.BeginIntent(kSerial, 10000, 5000, MoneyDirection::Debit);
+    journal_.RecordOutcome(paid, MoneyOutcome::Done, 5000);
+    EXPECT_TRUE(info.RecordObservationIfChanged(GoodRead(kSerial, 10000, 5)));
+    EXPECT_FALSE(info.RecordObservationIfChanged(GoodRead(kSerial, 10000, 5)));
+
+    // A confirmed change counts the same; points and check still come from the last read.
+    const int64_t lost = journal_.BeginIntent(kSerial, 10000, 2000, MoneyDirection::Credit);
+    journal_.RecordOutcome(lost, MoneyOutcome::Unknown);
+    ASSERT_EQ(journal_.Confirm(lost, 12000), Settlement::Applied);
+    EXPECT_FALSE(info.RecordObservationIfChanged(GoodRead(kSerial, 12000, 5)));
+    EXPECT_TRUE(info.RecordObservationIfChanged(GoodRead(kSerial, 12000, 6)));
+}
+
+// The information terminal's read between a payment's intent and its card call, or after its
+// answer was lost, settles nothing: only the payment's own outcome, or its own window's read.
+TEST_F(CounterJournalTest, AnotherProgramsReadNeverSettlesAnIntent) {
+    TerminalJournal pay(CounterJournal(file_, PayCounter(), TickingClock()));
+    TerminalJournal info(
+        CounterJournal(file_, {"0042", "07", "KXNetInfoTerminal"}, TickingClock()));
+    TMemberRecord card;
+    card.MemberCode = kSerial;
+    card.StoreMoney = 10000;
+    const auto made = pay.BeginIntent(kSerial, 10000, 1000, ValueDirection::Debit);
+    EXPECT_EQ(info.RecordRead(TCardCheck::ccOk, card, true), "");
+    EXPECT_EQ(pay.RecordChange(made, {ValueOutcome::Done, 10000}, {CardSettlement::Done, 9000}),
+              "");
+
+    const auto lost = pay.BeginIntent(kSerial, 9000, 1000, ValueDirection::Debit);
+    EXPECT_EQ(pay.RecordChange(lost, {ValueOutcome::NotAcknowledged, 9000},
+                               {CardSettlement::Unknown, std::nullopt}),
+              "");
+    card.StoreMoney = 8000;
+    EXPECT_EQ(info.RecordRead(TCardCheck::ccOk, card, false), "");
+    EXPECT_EQ(pay.ConfirmHeld(lost, 8000).settlement, Settlement::Applied);
+    EXPECT_EQ(Described(file_),
+              (std::vector<std::string>{
+                  "1 intent 1A2B3C4D debit 1000 balance 10000",
+                  "2 read 1A2B3C4D ccOk balance 10000 points 0", "3 outcome of 1 done balance 9000",
+                  "4 intent 1A2B3C4D debit 1000 balance 9000", "5 outcome of 4 unknown",
+                  "6 read 1A2B3C4D ccOk balance 8000 points 0",
+                  "7 confirmation of 4 applied balance 8000"}));
+}
+
 TEST_F(CounterJournalTest, PendingIntentsAreThoseNoOutcomeOrReReadHasSettled) {
     const int64_t done = journal_.BeginIntent(kSerial, 1000, 100, MoneyDirection::Debit);
     journal_.RecordOutcome(done, MoneyOutcome::Done, 900);
+    const int64_t stopped = journal_.BeginIntent(kSerial, 900, 300, MoneyDirection::Credit);
     const int64_t lost = journal_.BeginIntent(kSerial, 900, 100, MoneyDirection::Debit);
     journal_.RecordOutcome(lost, MoneyOutcome::Unknown);
-    const int64_t stopped = journal_.BeginIntent(kSerial, 900, 300, MoneyDirection::Credit);
     const int64_t otherCard = journal_.BeginIntent("99999999", 5, 1, MoneyDirection::Debit);
 
     auto seqs = [&] {
@@ -244,11 +320,11 @@ TEST_F(CounterJournalTest, PendingIntentsAreThoseNoOutcomeOrReReadHasSettled) {
         }
         return list;
     };
-    EXPECT_EQ(seqs(), (std::vector<int64_t>{lost, stopped}));
-    const PendingIntent first = journal_.PendingIntents(kSerial).front();
-    EXPECT_EQ(first.balanceRead, 900u);
-    EXPECT_EQ(first.cents, 100u);
-    EXPECT_EQ(first.direction, MoneyDirection::Debit);
+    EXPECT_EQ(seqs(), (std::vector<int64_t>{stopped, lost}));
+    const PendingIntent second = journal_.PendingIntents(kSerial).back();
+    EXPECT_EQ(second.balanceRead, 900u);
+    EXPECT_EQ(second.cents, 100u);
+    EXPECT_EQ(second.direction, MoneyDirection::Debit);
 
     EXPECT_EQ(journal_.Confirm(lost, 800), Settlement::Applied);
     EXPECT_EQ(seqs(), (std::vector<int64_t>{stopped}));

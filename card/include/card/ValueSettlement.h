@@ -30,6 +30,12 @@ struct SettledChange {
 // A transaction that failed before or during its value operation: read the card once more.
 bool NeedsReRead(const ValueChange& change);
 
+// A value operation whose answer was lost, judged by a balance read after it: Confirmed (the
+// balance after it; a zero amount never counts as changed), Failed (the balance before it) or
+// Unknown (neither: the card changed otherwise).
+CardSettlement SettleByBalance(ValueDirection direction, uint32_t balanceBefore, uint32_t cents,
+                               uint32_t balanceNow);
+
 // reRead: the image of the read made after the transaction, nothing when that read failed.
 SettledChange SettleValueChange(ValueDirection direction, const ValueChange& change, uint32_t cents,
                                 uint32_t readSerial, const std::optional<TMemberCardImage>& reRead);

@@ -14,7 +14,8 @@
 //     ... refusal checks, then DecMemberCard ...
 //     journal.RecordOutcome(intent, MoneyOutcome::Done, newBalance);
 //
-// and, when a later read of that card settles an Unknown outcome, Confirm(intent, balance).
+// and, when the read right after it or the window's next read of that card settles an Unknown
+// outcome, Confirm(intent, balance).
 
 #include <cstdint>
 #include <filesystem>
@@ -79,9 +80,10 @@ class CounterJournal {
     // A card read. Returns the row's seq. Throws JournalError: the read itself goes on, and the
     // window's message line says that the journal could not be written.
     int64_t RecordObservation(const CardObservation& observation);
-    // The auto-read's variant: writes only when serial, check, balance or points differ from the
-    // last observation of that card in this journal (by any program). The new row's seq, or
-    // nothing when it was unchanged.
+    // The auto-read's variant: writes only when serial, check, balance or points differ from what
+    // this journal last knew of the card: its last observation (by any program), its balance
+    // taken from a done outcome or confirmation journaled after it. The new row's seq, or nothing
+    // when it was unchanged.
     std::optional<int64_t> RecordObservationIfChanged(const CardObservation& observation);
 
     // Committed before the value operation; its seq names the intent. Throws JournalError (the
@@ -99,10 +101,12 @@ class CounterJournal {
 
     // Intents of this card in this journal still waiting for a re-read, oldest first.
     std::vector<PendingIntent> PendingIntents(const std::string& serial);
-    // Settles a pending intent by the balance re-read from its card: the balance after the
-    // operation means Applied, the balance before it NotApplied (a zero amount counts as
-    // Applied); either writes a confirmation row. Any other balance is Unsettled and writes
-    // nothing. Throws std::invalid_argument when the intent is not pending.
+    // Settles a pending intent by the balance re-read from its card, for the program that holds
+    // the intent (no other program's read settles it): the balance after the operation means
+    // Applied, the balance before it NotApplied (a zero amount counts as Applied); either writes a
+    // confirmation row. Any other balance, or another payment or recharge of the card journaled
+    // since the intent, is Unsettled and writes nothing: the intent stays for kxaudit pending.
+    // Throws std::invalid_argument when the intent is not pending.
     Settlement Confirm(int64_t intent, uint32_t rereadBalance);
 
     // SQLite's integrity check and the hash chain. A broken journal makes BeginIntent throw

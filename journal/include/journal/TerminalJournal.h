@@ -35,9 +35,19 @@ class TerminalJournal {
     // broken, every intent is refused.
     std::string ProblemAtStart();
 
-    // A good read: its observation (onlyIfChanged: the auto-read's), and any unknown outcome of
-    // this card that the balance read now settles. Empty, or why the journal was not written.
+    // A good read: its observation (onlyIfChanged: the auto-read's). It settles nothing: an
+    // unknown outcome is settled only by the window that holds it (ConfirmHeld). Empty, or why
+    // the journal was not written.
     std::string RecordRead(TCardCheck check, const TMemberRecord& record, bool onlyIfChanged);
+
+    struct HeldConfirmation {
+        // The journal's word: nothing when it is off, has no intent or was not written.
+        std::optional<Settlement> settlement;
+        std::string problem;  // why the journal was not written; empty when it was
+    };
+    // The window's own intent left unknown, settled by the window's next read of its card
+    // (CounterJournal::Confirm: Unsettled when another change of the card was journaled since).
+    HeldConfirmation ConfirmHeld(std::optional<int64_t> intent, uint32_t balance);
 
     // Committed before the card is touched. Nothing when the journal is off; throws JournalError
     // when the intent cannot be written: the action is then refused.
