@@ -15,7 +15,7 @@ const MoneyWindowKind kIncWindow{
     "充值[F5]",
     "成功充值：",
     "充值失败，请检查是否正确放卡",
-    "充值结果未知，请将卡放回读卡器后按[F10]读卡查看余额",
+    "充值",
     QPoint(192, -24),
     true,
     "suiStoreMoney",

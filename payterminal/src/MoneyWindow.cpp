@@ -26,8 +26,16 @@ const QString kBalanceTooLargeMessage =
 const QString kBalanceTooLowMessage = QStringLiteral("可用金额不够，不能完成支付操作！");
 const QString kOtherCardMessage = QStringLiteral("卡片已更换，请重新读卡！");
 const QString kConfirmedSuffix = QStringLiteral("（重新读卡确认）");
+const QString kNotHeldCardPrefix = QStringLiteral("此卡不是结果未知的卡。");
+const QString kCloseAnywaySuffix = QStringLiteral("\n关闭后此笔留待核对，确定关闭吗？");
 const auto kFailureButtons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
 constexpr int kFieldPixels = 24;
+
+// 1234 cents: "12.34".
+QString YuanText(uint32_t cents) {
+    return QString::number(cents / 100) + QLatin1Char('.') +
+           QString::number(cents % 100).rightJustified(2, QLatin1Char('0'));
+}
 
 QLineEdit* AddMemberEdit(QWidget* window, const char* name, const QRect& place, bool enabled) {
     QLineEdit* edit = AddFlatEdit(window, name, place);
@@ -120,6 +128,7 @@ MoneyWindow::MoneyWindow(const MoneyWindowKind& kind, CardAccess& card, MessageB
     amountField = AddNumberEdit(this, kind.amountName, kind.amountPlace, kind.amountPixels);
     SetTextColour(amountField, kind.amountColour);
     amountField->setMessageBoxes(boxes);
+    connect(amountField, &QLineEdit::textChanged, this, &MoneyWindow::amountEdited);
     suiCurStoreMoney->setMessageBoxes(boxes);
 
     lbMessageInfo = AddLabel(this, "lbMessageInfo", QString(), QPoint(128, 440) + shift,
@@ -184,6 +193,12 @@ void MoneyWindow::FormShow() {
 }
 
 bool MoneyWindow::FormCloseQuery() {
+    // Closed, the window forgets the action: its intent stays pending for a person to settle.
+    if (unsettled_ && boxes_.show(this, {kBoxCaption, HeldText(*unsettled_) + kCloseAnywaySuffix,
+                                         QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::Warning}) != QMessageBox::Yes) {
+        return false;
+    }
     return RunReportingErrors(
         boxes_, this, [this] { WriteReaderSettings(programFolder_, readerControls(), false); });
 }
@@ -196,6 +211,7 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
     // A new read begins: the last receipt is no longer the one at hand.
     receipts_.Forget();
     atReprint->setEnabled(false);
+    awaitingNewAmount_ = false;
     TMemberCardImage image;
     int result = 0;
     {
@@ -211,20 +227,105 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
     FLastSerial = image.Serial;
     TMemberRecord record;
     const TCardCheck check = DecodeMemberCard(image, FExpectedScheme, record);
+    // Every field the read does not fill is cleared: none shows what another card held.
     etMemberCode->setText(QString::fromStdString(record.MemberCode));
-    if (ReachedSector2Fields(check)) {
-        etMemberName->setText(QString::fromStdString(record.MemberName));
-    }
+    etMemberName->setText(ReachedSector2Fields(check) ? QString::fromStdString(record.MemberName)
+                                                      : QString());
     if (check == TCardCheck::ccOk) {
         showMessage(kReadOkMessage);
         etCurPaySum->setText(QString::number(record.MemberPoints));
         suiCurStoreMoney->setValue(record.StoreMoney / 100.0);
     } else {
         showMessage(QString::fromUtf8(CardCheckMessage(check)));
+        etCurPaySum->clear();
+        suiCurStoreMoney->setValue(0);
     }
     // A card failing its checks is journaled too: a broken check byte may be a hand edit.
     showJournalProblem(journal_.RecordRead(check, record, false));
-    return {true, check, check == TCardCheck::ccOk ? record.StoreMoney : 0};
+    const ReadOutcome read{true, check, check == TCardCheck::ccOk ? record.StoreMoney : 0};
+    if (unsettled_) {
+        SettleHeldAction(read);
+    }
+    return read;
+}
+
+void MoneyWindow::SettleHeldAction(const ReadOutcome& read) {
+    const UnsettledAction held = *unsettled_;
+    // Nothing more is paid on any card until the held action is settled.
+    if (FLastSerial != held.serial) {
+        moneyAction->setEnabled(false);
+        showMessage(kNotHeldCardPrefix + HeldText(held));
+        return;
+    }
+    if (read.check != TCardCheck::ccOk) {  // its balance is not known: still held
+        moneyAction->setEnabled(false);
+        showMessage(lbMessageInfo->text() + QLatin1Char(' ') + HeldText(held));
+        return;
+    }
+    CardSettlement verdict =
+        SettleByBalance(kind_.direction, held.balanceBefore, held.cents, read.balanceCents);
+    // The journal also knows of other changes of the card since the intent.
+    const TerminalJournal::HeldConfirmation journaled =
+        journal_.ConfirmHeld(held.intent, read.balanceCents);
+    if (journaled.settlement) {
+        verdict = *journaled.settlement == Settlement::Applied      ? CardSettlement::Confirmed
+                  : *journaled.settlement == Settlement::NotApplied ? CardSettlement::Failed
+                                                                    : CardSettlement::Unknown;
+    }
+    unsettled_.reset();
+    if (verdict == CardSettlement::Confirmed) {
+        HeldActionMade(held, read.balanceCents);
+    } else if (verdict == CardSettlement::Failed) {
+        HeldActionNotMade(held);
+    } else {
+        HeldActionUntellable(held);
+    }
+    showJournalProblem(journaled.problem);
+}
+
+void MoneyWindow::HeldActionMade(const UnsettledAction& held, uint32_t balance) {
+    const QString text = QString::fromUtf8(kind_.successPrefix) + YuanText(held.cents) +
+                         QStringLiteral(" 元") + kConfirmedSuffix;
+    showMessage(text);
+    amountField->setValue(0);
+    moneyAction->setEnabled(false);
+    awaitingNewAmount_ = true;
+    showResultBox(text, QMessageBox::Ok, QMessageBox::Question);
+    PrintReceipt(held.cents, balance, held.intent);
+}
+
+void MoneyWindow::HeldActionNotMade(const UnsettledAction& held) {
+    const QString word = QString::fromUtf8(kind_.actionWord);
+    const QString text = word + QStringLiteral("未完成：") + YuanText(held.cents) +
+                         QStringLiteral(" 元") + kConfirmedSuffix +
+                         QStringLiteral("，请按[F5]重新") + word;
+    amountField->setValue(held.cents / 100.0);
+    showMessage(text);
+    showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+}
+
+void MoneyWindow::HeldActionUntellable(const UnsettledAction& held) {
+    const QString text = QString::fromUtf8(kind_.actionWord) +
+                         QStringLiteral("结果无法确认：卡号 ") + held.memberCode +
+                         QStringLiteral(" 的余额另有变动，此笔留待核对");
+    amountField->setValue(0);
+    moneyAction->setEnabled(false);
+    awaitingNewAmount_ = true;
+    showMessage(text);
+    showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+}
+
+QString MoneyWindow::HeldText(const UnsettledAction& held) const {
+    return QString::fromUtf8(kind_.actionWord) + QStringLiteral("结果未知（卡号 ") +
+           held.memberCode + QStringLiteral("，金额 ") + YuanText(held.cents) +
+           QStringLiteral(" 元），请将该卡放回读卡器后按[F10]读卡确认");
+}
+
+void MoneyWindow::amountEdited() {
+    if (awaitingNewAmount_) {
+        awaitingNewAmount_ = false;
+        moneyAction->setEnabled(true);
+    }
 }
 
 void MoneyWindow::MoneyActionExecute() {
@@ -244,7 +345,16 @@ void MoneyWindow::MoneyActionExecute() {
         return;
     }
 
+    // The amount was agreed for the card read before: another card on the reader now is refused
+    // before anything is written.
+    const uint32_t agreedSerial = FLastSerial;
     const ReadOutcome read = ReadAndShowCard();
+    if (read.readOk && FLastSerial != agreedSerial) {
+        moneyAction->setEnabled(false);
+        showMessage(kOtherCardMessage);
+        showResultBox(kOtherCardMessage, kFailureButtons, QMessageBox::NoIcon);
+        return;
+    }
     // A card that failed its checks is never written: its message stands.
     if (read.readOk && read.check != TCardCheck::ccOk) {
         return;
@@ -337,7 +447,9 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents,
             text = kBalanceTooLargeMessage;
             break;
         case CardSettlement::Unknown:
-            text = QString::fromUtf8(kind_.unknownMessage);
+            unsettled_ = UnsettledAction{FLastSerial, etMemberCode->text(), change.balanceBefore,
+                                         cents, intent};
+            text = HeldText(*unsettled_);
             break;
     }
     showMessage(text);

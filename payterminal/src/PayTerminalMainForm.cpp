@@ -19,7 +19,7 @@ const MoneyWindowKind kPayWindow{
     "支付[F5]",
     "成功支付：",
     "支付失败，请检查是否正确放卡",
-    "支付结果未知，请将卡放回读卡器后按[F10]读卡查看余额",
+    "支付",
     QPoint(0, 0),
     false,
     "suiPayMoney",

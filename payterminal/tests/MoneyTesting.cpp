@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <utility>
 
 #include "SampleCard.h"
 #include "card/CardDump.h"
@@ -52,6 +53,9 @@ ValueChange FakeCard::write(const char* operation, int portIndex, std::string_vi
     }
     if (writeOutcome != ValueOutcome::Failed) {
         balance = debit ? balance - cents : balance + cents;
+    }
+    if (leavesAfterWrite) {
+        away = std::exchange(onReader, std::nullopt);
     }
     return before;
 }
@@ -108,19 +112,16 @@ void WriteSettingsFile(const QString& programFolder, const QByteArray& text) {
 }
 
 const TerminalTexts& TextsOf(Terminal terminal) {
-    static const TerminalTexts pay{"suiPayMoney",
-                                   "atDec",
-                                   "成功支付：",
-                                   "支付失败，请检查是否正确放卡",
-                                   "支付结果未知，请将卡放回读卡器后按[F10]读卡查看余额",
-                                   "debit"};
-    static const TerminalTexts inc{"suiStoreMoney",
-                                   "atInc",
-                                   "成功充值：",
-                                   "充值失败，请检查是否正确放卡",
-                                   "充值结果未知，请将卡放回读卡器后按[F10]读卡查看余额",
-                                   "credit"};
+    static const TerminalTexts pay{
+        "suiPayMoney", "atDec", "成功支付：", "支付失败，请检查是否正确放卡", "支付", "debit"};
+    static const TerminalTexts inc{
+        "suiStoreMoney", "atInc", "成功充值：", "充值失败，请检查是否正确放卡", "充值", "credit"};
     return terminal == Terminal::Pay ? pay : inc;
+}
+
+QString HeldText(const TerminalTexts& texts, const QString& memberCode, const QString& amount) {
+    return QString::fromUtf8(texts.actionWord) + "结果未知（卡号 " + memberCode + "，金额 " +
+           amount + " 元），请将该卡放回读卡器后按[F10]读卡确认";
 }
 
 namespace {

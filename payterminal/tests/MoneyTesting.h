@@ -43,6 +43,9 @@ class FakeCard : public CardAccess {
     std::optional<TMemberCardImage> onReader;
     // Failed: the next write changes nothing; NotAcknowledged: it changes the card and says not.
     ValueOutcome writeOutcome = ValueOutcome::Done;
+    // The card leaves the reader right after each write, into `away`.
+    bool leavesAfterWrite = false;
+    std::optional<TMemberCardImage> away;
     std::vector<Call> calls;
 
   private:
@@ -65,10 +68,12 @@ struct TerminalTexts {
     const char* moneyAction;
     const char* successPrefix;
     const char* failureMessage;
-    const char* unknownMessage;
+    const char* actionWord;      // "支付" / "充值"
     const char* writeOperation;  // FakeCard's name of the card write
 };
 const TerminalTexts& TextsOf(Terminal terminal);
+// What the window says of its action whose outcome is unknown, held for the card's next read.
+QString HeldText(const TerminalTexts& texts, const QString& memberCode, const QString& amount);
 
 // A money window shown and active, over a fake card and a program folder of its own, recording
 // its boxes.

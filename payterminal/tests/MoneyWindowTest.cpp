@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 
 #include "MoneyTesting.h"
 #include "settings/TerminalOptions.h"
@@ -40,6 +41,12 @@ class MoneyWindowTest : public QObject {
     void readerListsComeFromTheSettingsAndGoBack();
     void readerListsChooseThePortAndModelOfEachCall_data();
     void readerListsChooseThePortAndModelOfEachCall();
+    void unknownOutcomeIsHeldUntilItsCardIsReadAgain_data();
+    void unknownOutcomeIsHeldUntilItsCardIsReadAgain();
+    void closingWithAnUnknownOutcomeAsksFirst_data();
+    void closingWithAnUnknownOutcomeAsksFirst();
+    void f5PaysOnlyTheCardThatWasRead_data();
+    void f5PaysOnlyTheCardThatWasRead();
 };
 
 constexpr Terminal kTerminals[] = {Terminal::Pay, Terminal::Inc};
@@ -102,10 +109,11 @@ void MoneyWindowTest::readShowsWhatTheChecksReached() {
         w.card.onReader.reset();
         w.key(Qt::Key_F10);
     }
+    // A good read clears what it did not fill: nothing of the earlier card beside the new serial.
     QCOMPARE(w.find<QLineEdit>("etMemberCode")->text(), codeShown ? "1A2B3C4D" : "0BADF00D");
-    QCOMPARE(name->text(), nameShown ? "张三" : "earlier");
-    QCOMPARE(points->text(), valuesShown ? "678" : "earlier");
-    QCOMPARE(w.balance()->text(), valuesShown ? "123.45" : "500.00");
+    QCOMPARE(name->text(), nameShown ? "张三" : check ? "" : "earlier");
+    QCOMPARE(points->text(), valuesShown ? "678" : check ? "" : "earlier");
+    QCOMPARE(w.balance()->text(), valuesShown ? "123.45" : check ? "0.00" : "500.00");
     QCOMPARE(w.moneyAction()->isEnabled(), actionEnabled);
     QCOMPARE(w.find<QAbstractButton>("btOK")->isEnabled(), actionEnabled);
     const QString expected = !check ? QString::fromUtf8(kReadFailedMessage)
@@ -384,6 +392,120 @@ void MoneyWindowTest::readerListsChooseThePortAndModelOfEachCall() {
         QCOMPARE(call.port, 3);
         QCOMPARE(call.model, std::string("KXD101"));
     }
+}
+
+// A debit or credit whose answer was lost while the card left: what the window holds.
+void PayLostWithTheCardGone(ShownWindow& w, uint32_t balanceCents) {
+    w.card.writeOutcome = ValueOutcome::NotAcknowledged;
+    w.card.leavesAfterWrite = true;
+    w.pay(MemberCard(balanceCents), "50");
+    w.card.writeOutcome = ValueOutcome::Done;
+    w.card.leavesAfterWrite = false;
+}
+
+void MoneyWindowTest::unknownOutcomeIsHeldUntilItsCardIsReadAgain_data() {
+    AddTerminalColumn();
+    QTest::addColumn<QString>("cardBack");  // as the card comes back: made, not made, neither
+    for (const Terminal terminal : kTerminals) {
+        for (const char* cardBack : {"made", "not made", "neither"}) {
+            NewRow(terminal, cardBack) << QString(cardBack);
+        }
+    }
+}
+
+// The clerk follows the screen: another card read meanwhile changes nothing, the card back on the
+// reader and F10 say which way it went, and F5 then moves the card once at most.
+void MoneyWindowTest::unknownOutcomeIsHeldUntilItsCardIsReadAgain() {
+    QFETCH(Terminal, terminal);
+    QFETCH(QString, cardBack);
+    ShownWindow w(terminal);
+    PayLostWithTheCardGone(w, 25000);
+    const QString held = HeldText(w.texts, "1A2B3C4D", "50.00");
+    QCOMPARE(w.message()->text(), held);
+    QCOMPARE(w.boxes.shown.back().request.text, held);
+    QCOMPARE(w.amount()->text(), "50");  // kept as typed
+    QVERIFY(!w.moneyAction()->isEnabled());
+
+    // Another member's card: shown, but nothing is paid until the held action is settled.
+    w.read(MemberCard(1000, 0x0BADF00D));
+    QCOMPARE(w.message()->text(), "此卡不是结果未知的卡。" + held);
+    w.amount()->setText("10");
+    QVERIFY(!w.moneyAction()->isEnabled());
+    w.amount()->setText("50.00");
+
+    const bool pay = terminal == Terminal::Pay;
+    TMemberCardImage back = *w.card.away;
+    back.Values[0] = cardBack == "made"       ? (pay ? 20000 : 30000)
+                     : cardBack == "not made" ? 25000
+                                              : 12345;
+    const qsizetype boxesBefore = w.boxes.shown.size();
+    w.read(back);
+    const QString word = QString::fromUtf8(w.texts.actionWord);
+    const QString said = cardBack == "made"
+                             ? QString::fromUtf8(w.texts.successPrefix) + "50.00 元（重新读卡确认）"
+                         : cardBack == "not made"
+                             ? word + "未完成：50.00 元（重新读卡确认），请按[F5]重新" + word
+                             : word + "结果无法确认：卡号 1A2B3C4D 的余额另有变动，此笔留待核对";
+    QCOMPARE(w.message()->text(), said);
+    QCOMPARE(w.boxes.shown.size(), boxesBefore + 1);
+    QCOMPARE(w.boxes.shown.back().request.text, said);
+    QCOMPARE(w.amount()->text(), cardBack == "not made" ? "50.00" : "0.00");
+    QCOMPARE(w.moneyAction()->isEnabled(), cardBack == "not made");
+
+    const uint32_t before = w.card.balance();
+    w.key(Qt::Key_F5);  // pays the amount not made, once; else nothing
+    if (cardBack == "not made") {
+        QCOMPARE(w.card.balance(), pay ? before - 5000 : before + 5000);
+        QCOMPARE(w.message()->text(), QString::fromUtf8(w.texts.successPrefix) + "50.00 元");
+    } else {
+        QCOMPARE(w.card.balance(), before);
+        // A new amount is a new action on the card read.
+        w.amount()->setText("1");
+        QVERIFY(w.moneyAction()->isEnabled());
+    }
+    const Operations operations = w.operations();
+    QCOMPARE(std::count(operations.begin(), operations.end(), w.texts.writeOperation),
+             cardBack == "not made" ? 2 : 1);
+}
+
+void MoneyWindowTest::closingWithAnUnknownOutcomeAsksFirst_data() {
+    AddTerminalColumn();
+    AddTerminalRows("answer lost, card gone");
+}
+
+void MoneyWindowTest::closingWithAnUnknownOutcomeAsksFirst() {
+    QFETCH(Terminal, terminal);
+    ShownWindow w(terminal);
+    PayLostWithTheCardGone(w, 25000);
+    w.boxes.answers = {QMessageBox::No, QMessageBox::Yes};
+    QVERIFY(!w.window->close());
+    QVERIFY(w.window->isVisible());
+    const MessageBoxRequest& asked = w.boxes.shown.back().request;
+    QVERIFY2(asked.text.startsWith(HeldText(w.texts, "1A2B3C4D", "50.00")), qPrintable(asked.text));
+    QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(w.window->close());
+}
+
+void MoneyWindowTest::f5PaysOnlyTheCardThatWasRead_data() {
+    AddTerminalColumn();
+    AddTerminalRows("another card swapped in after F10");
+}
+
+// The amount was agreed with the member whose card F10 read: a card swapped in before F5 is
+// refused before any value operation, and the amount stays.
+void MoneyWindowTest::f5PaysOnlyTheCardThatWasRead() {
+    QFETCH(Terminal, terminal);
+    ShownWindow w(terminal);
+    w.read(MemberCard(25000));
+    w.amount()->setText("50");
+    w.card.onReader = MemberCard(90000, 0x0BADF00D);
+    w.key(Qt::Key_F5);
+    QCOMPARE(w.operations(), (Operations{"read", "read"}));
+    QCOMPARE(w.card.balance(), 90000u);
+    QCOMPARE(w.message()->text(), "卡片已更换，请重新读卡！");
+    QCOMPARE(w.boxes.shown.back().request.text, "卡片已更换，请重新读卡！");
+    QCOMPARE(w.amount()->text(), "50");
+    QVERIFY(!w.moneyAction()->isEnabled());
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include <QTest>
 #include <fstream>
 #include <iterator>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "MoneyTesting.h"
 #ifndef _WIN32  // the capture printer serves POSIX sockets
@@ -18,6 +22,7 @@
 #include "captureprinter/PrinterStreamDecoder.h"
 #endif
 #include "card/CardDump.h"
+#include "card/ReaderDriver.h"
 #include "card/SdkBinding.h"
 #include "journal/JournalFile.h"
 
@@ -84,6 +89,12 @@ class SimReaderEndToEndTest : public QObject {
     void journalThatCannotBeWrittenRefusesBeforeTheCard();
     void journalSwitchedOffWritesNothing();
     void kxauditAddsUpWhatTheWindowsDid();
+    void clerkFollowingTheScreenMovesTheCardOnce_data();
+    void clerkFollowingTheScreenMovesTheCardOnce();
+    void cardSwappedBetweenF10AndF5MovesNeitherCard_data();
+    void cardSwappedBetweenF10AndF5MovesNeitherCard();
+    void otherWindowsChangingTheCardLeaveTheUnknownPending();
+    void twoProgramsPayingAtOnceAccountForEveryCent();
 
   private:
     QString dumpPath() const { return installation_.filePath("card.mfd"); }
@@ -375,7 +386,7 @@ void SimReaderEndToEndTest::swapsAndLostAnswersAreToldAsTheCardsHoldThem() {
         {"low", "可用金额不够，不能完成支付操作！"},
         {"high", "充值后余额将超过 42949672.95 元，不能完成充值操作！"},
         {"confirmed", success + "（重新读卡确认）"},
-        {"unknown", QString::fromUtf8(w.texts.unknownMessage)},
+        {"unknown", HeldText(w.texts, "0A0B0C0D", "50.00")},
         {"failed", QString::fromUtf8(w.texts.failureMessage)},
     };
     QCOMPARE(w.message()->text(), texts.value(said));
@@ -638,8 +649,19 @@ void SimReaderEndToEndTest::kxauditAddsUpWhatTheWindowsDid() {
     act(Terminal::Pay, dumpPath(), "12.34", "lose dc_decrement 1\n");
     act(Terminal::Pay, secondDumpPath(), "0.29");
     act(Terminal::Inc, secondDumpPath(), "100.00");
-    act(Terminal::Inc, dumpPath(), "0.01", "lose dc_increment 1\nleave dc_increment\n");
-    act(Terminal::Pay, dumpPath(), "1.00");  // its read settles the recharge left unknown
+    {
+        // Left unknown, then settled by its own window when the card is back.
+        kxcard({"place", dumpPath(), "--dist", installation_.path()});
+        cardLayer.writeFault = "lose dc_increment 1\nleave dc_increment\n";
+        ShownWindow w(Terminal::Inc, cardLayer, installation_.path());
+        w.key(Qt::Key_F10);
+        w.amount()->setText("0.01");
+        w.key(Qt::Key_F5);
+        kxcard({"place", dumpPath(), "--dist", installation_.path()});
+        w.key(Qt::Key_F10);
+        QCOMPARE(w.message()->text(), "成功充值：0.01 元（重新读卡确认）");
+    }
+    act(Terminal::Pay, dumpPath(), "1.00");
     const qint64 moved = (qint64{balanceOnCard()} - firstBefore) +
                          (qint64{balanceOf(secondDumpPath())} - secondBefore);
     QCOMPARE(moved, qint64{-5000 - 1234 - 29 + 10000 + 1 - 100});
@@ -676,6 +698,191 @@ void SimReaderEndToEndTest::kxauditAddsUpWhatTheWindowsDid() {
     QVERIFY2(findings.contains("\nraised (") && findings.contains("balance 999.00 at J1#"),
              raised.out.constData());
     QVERIFY2(findings.contains("1 does not add up"), raised.out.constData());
+}
+
+// kxaudit's answer on the test's journal.
+ToolRun Kxaudit(const QString& journal, const QStringList& arguments) {
+    return RunTool(KX_KXAUDIT,
+                   QStringList{arguments.front(), "--journal", journal} + arguments.mid(1));
+}
+
+// The day's totals of kxaudit report.
+QJsonObject ReportTotal(const QString& journal) {
+    const ToolRun report = Kxaudit(journal, {"report", "--format", "json"});
+    if (report.exitCode != 0) {
+        qFatal("kxaudit report failed: %s", report.err.constData());
+    }
+    return QJsonDocument::fromJson(report.out).array().last().toObject();
+}
+
+void SimReaderEndToEndTest::clerkFollowingTheScreenMovesTheCardOnce_data() {
+    QTest::addColumn<Terminal>("terminal");
+    QTest::addColumn<QByteArray>("fault");  // on the value operation, and the card leaves
+    QTest::addColumn<bool>("made");
+    for (const Terminal terminal : kTerminals) {
+        const QByteArray value = ValueCall(terminal);
+        NewRow(terminal, "answer lost, it was made")
+            << "lose " + value + " 1\nleave " + value + "\n"
+            << true;
+        // A refused call runs no fault after it: the card leaves at the close of the reader.
+        NewRow(terminal, "refused, it was not made") << "fail " + value + " 1\nleave dc_exit\n"
+                                                     << false;
+    }
+}
+
+// The value operation's answer is lost and the card leaves; the clerk does what the screen says:
+// puts the card back, F10, then F5. The card moves by exactly one amount, and the journal says
+// so with nothing left pending.
+void SimReaderEndToEndTest::clerkFollowingTheScreenMovesTheCardOnce() {
+    QFETCH(Terminal, terminal);
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, made);
+    WriteSettingsFile(installation_.path(), kReaderSettings);
+    FaultingCardLayer cardLayer(faultsFile());
+    cardLayer.writeFault = fault;
+    ShownWindow w(terminal, cardLayer, installation_.path());
+    ReadThenPayFifty(w);
+    QCOMPARE(w.message()->text(), HeldText(w.texts, "0A0B0C0D", "50.00"));
+
+    cardLayer.writeFault.clear();
+    kxcard({"place", dumpPath(), "--dist", installation_.path()});
+    w.key(Qt::Key_F10);
+    const QString word = QString::fromUtf8(w.texts.actionWord);
+    const QString said = made
+                             ? QString::fromUtf8(w.texts.successPrefix) + "50.00 元（重新读卡确认）"
+                             : word + "未完成：50.00 元（重新读卡确认），请按[F5]重新" + word;
+    QCOMPARE(w.message()->text(), said);
+    QCOMPARE(w.boxes.shown.back().request.text, said);
+    w.key(Qt::Key_F5);
+
+    const bool pay = terminal == Terminal::Pay;
+    QCOMPARE(balanceOnCard(), pay ? kOpeningCents - 5000 : kOpeningCents + 5000);
+    const QJsonObject total = ReportTotal(journalFile());
+    QCOMPARE(total.value(pay ? "payments_sum_cents" : "recharges_sum_cents").toInteger(), 5000);
+    QCOMPARE(total.value("unknown").toInteger(), 0);
+    QCOMPARE(total.value("failed").toInteger(), made ? 0 : 1);
+    QCOMPARE(Kxaudit(journalFile(), {"pending"}).out, "Nothing pending.\n");
+}
+
+void SimReaderEndToEndTest::cardSwappedBetweenF10AndF5MovesNeitherCard_data() {
+    RowPerTerminal("another card placed after F10");
+}
+
+void SimReaderEndToEndTest::cardSwappedBetweenF10AndF5MovesNeitherCard() {
+    QFETCH(Terminal, terminal);
+    kxcard({"issue", secondDumpPath(), "--name", "王五", "--balance", "300.00", "--serial",
+            "01020304"});
+    CardAccess cardLayer;
+    ShownWindow w(terminal, cardLayer, installation_.path());
+    w.key(Qt::Key_F10);
+    QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);
+    kxcard({"place", secondDumpPath(), "--dist", installation_.path()});
+    w.key(Qt::Key_F5);
+    QCOMPARE(balanceOnCard(), kOpeningCents);
+    QCOMPARE(balanceOf(secondDumpPath()), 30000u);
+    QCOMPARE(w.message()->text(), "卡片已更换，请重新读卡！");
+    QCOMPARE(w.amount()->text(), "50.00");
+}
+
+// Two payment windows and a recharge window of one installation. A payment made whose answer was
+// lost; then, before its card comes back to its window, 40.00 paid at the other payment window and
+// 90.00 recharged: the card is back at the first balance by coincidence, and nothing may settle
+// the payment but a person.
+void SimReaderEndToEndTest::otherWindowsChangingTheCardLeaveTheUnknownPending() {
+    WriteSettingsFile(installation_.path(), kReaderSettings);
+    FaultingCardLayer lostLayer(faultsFile());
+    lostLayer.writeFault = "lose dc_decrement 1\nleave dc_decrement\n";
+    ShownWindow lost(Terminal::Pay, lostLayer, installation_.path());
+    ReadThenPayFifty(lost);
+    QCOMPARE(balanceOnCard(), kOpeningCents - 5000);
+
+    kxcard({"place", dumpPath(), "--dist", installation_.path()});
+    CardAccess cardLayer;
+    {
+        ShownWindow other(Terminal::Pay, cardLayer, installation_.path());
+        other.key(Qt::Key_F10);  // reads 200.00: it settles nothing of the other window
+        other.amount()->setText("40");
+        other.key(Qt::Key_F5);
+        QCOMPARE(other.message()->text(), "成功支付：40 元");
+    }
+    kxcard({"place", dumpPath(), "--dist", installation_.path()});
+    {
+        ShownWindow recharge(Terminal::Inc, cardLayer, installation_.path());
+        recharge.key(Qt::Key_F10);
+        recharge.amount()->setText("90");
+        recharge.key(Qt::Key_F5);
+    }
+    QCOMPARE(balanceOnCard(), kOpeningCents);
+
+    kxcard({"place", dumpPath(), "--dist", installation_.path()});
+    lost.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(lost.window.get()));
+    lost.key(Qt::Key_F10);
+    QCOMPARE(lost.message()->text(),
+             "支付结果无法确认：卡号 0A0B0C0D 的余额另有变动，此笔留待核对");
+    QCOMPARE(lost.amount()->text(), "0.00");
+    QVERIFY(!lost.moneyAction()->isEnabled());
+
+    const QJsonObject total = ReportTotal(journalFile());
+    QCOMPARE(total.value("unknown").toInteger(), 1);
+    QCOMPARE(total.value("failed").toInteger(), 0);
+    const ToolRun pending = Kxaudit(journalFile(), {"pending", "--format", "csv"});
+    QCOMPARE(pending.out.count('\n'), 2);  // the heading and the payment
+    QVERIFY2(pending.out.contains("0A0B0C0D,payment,50.00,250.00,unknown"),
+             pending.out.constData());
+}
+
+// Two processes of one installation pay from one card at once, each until the card refuses.
+// The reader serves one of them from open to close, so no debit is lined up with the other's
+// balance read: the card never wraps below zero and it moved by what the two say they paid.
+void SimReaderEndToEndTest::twoProgramsPayingAtOnceAccountForEveryCent() {
+#ifdef _WIN32
+    QSKIP("forks the paying programs");
+#else
+    constexpr uint32_t kCents = 700;  // 250.00 is no multiple of it: the last debit is refused
+    // The cases whose dc_exit failed left their handles open, and an open handle holds the
+    // reader: this process closes them before the two programs start.
+    for (int32_t handle = 1; handle <= 64; ++handle) {
+        ReaderExit(handle, "KXD103");
+    }
+    int start[2];
+    QVERIFY(::pipe(start) == 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = ::fork();
+        if (child == 0) {
+            ::close(start[1]);
+            char go = 0;
+            const bool started = ::read(start[0], &go, 1) == 0;  // both start at the close
+            int paid = 0;
+            for (int attempt = 0; started && attempt < 200; ++attempt) {
+                TMemberCardImage image;
+                if (ReadMemberCard(0, "KXD103", image) != 0) {
+                    continue;  // busy a moment too long: read again
+                }
+                ValueChange change;
+                DecMemberCard(0, "KXD103", kCents, image.Serial, &change);
+                if (change.outcome == ValueOutcome::Done) {
+                    ++paid;
+                } else if (change.outcome == ValueOutcome::BalanceTooLow) {
+                    break;
+                }
+            }
+            ::_exit(paid);
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    int paid = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        paid += WEXITSTATUS(status);
+    }
+    QCOMPARE(balanceOnCard(), kOpeningCents % kCents);
+    QCOMPARE(uint32_t(paid) * kCents, kOpeningCents - balanceOnCard());
+#endif
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct MoneyWindowKind {
     const char* actionCaption;   // "支付[F5]" / "充值[F5]"
     const char* successPrefix;   // "成功支付：" / "成功充值："
     const char* failureMessage;  // "支付失败，请检查是否正确放卡" / ...
-    const char* unknownMessage;  // the card left before its answer: the outcome is not known
+    const char* actionWord;      // "支付" / "充值": in the texts of an unsettled action
     // The member fields, message line, common amounts and buttons lie this far from where the
     // payment window has them.
     QPoint shift;
@@ -85,6 +85,16 @@ class MoneyWindow : public PictureWindow {
         uint32_t balanceCents = 0;  // when check is ccOk
     };
 
+    // A debit or credit of this window whose answer was lost and the card gone: held until the
+    // next read of its card tells which way it went.
+    struct UnsettledAction {
+        uint32_t serial = 0;
+        QString memberCode;
+        uint32_t balanceBefore = 0;
+        uint32_t cents = 0;
+        std::optional<int64_t> intent;
+    };
+
     void FormCreate();
     void FormShow();
     bool FormCloseQuery() override;
@@ -96,6 +106,15 @@ class MoneyWindow : public PictureWindow {
     void ReportValueChange(const ValueChange& change, uint32_t cents,
                            std::optional<int64_t> intent);
     std::optional<TMemberCardImage> ReReadCard();
+    // The read of the held action's card settles it; a read of another card keeps it.
+    void SettleHeldAction(const ReadOutcome& read);
+    void HeldActionMade(const UnsettledAction& held, uint32_t balance);
+    void HeldActionNotMade(const UnsettledAction& held);
+    void HeldActionUntellable(const UnsettledAction& held);
+    // "支付结果未知（卡号 …，金额 … 元），…": what the message line shows while it is held.
+    QString HeldText(const UnsettledAction& held) const;
+    // After a success told by a re-read, F5 waits for a new amount.
+    void amountEdited();
     void PrintReceipt(uint32_t cents, uint32_t balanceAfter, std::optional<int64_t> intent);
     void atReprintExecute();
     void showReceiptOutcome(const ReceiptOutcome& outcome);
@@ -116,6 +135,8 @@ class MoneyWindow : public PictureWindow {
     const std::filesystem::path programFolder_;
     ReceiptPrinter receipts_;
     TerminalJournal journal_;
+    std::optional<UnsettledAction> unsettled_;
+    bool awaitingNewAmount_ = false;
 };
 
 }  // namespace kx
