@@ -15,7 +15,9 @@ int RunCentralPending(const AuditArguments& arguments) {
         FROM acted a
         LEFT JOIN LATERAL (
             SELECT r.journal_no, r.seq, r.balance FROM kx_rows r
-            WHERE r.serial = a.serial AND r.utc_ms >= a.utc_ms AND r.balance IS NOT NULL
+            WHERE r.serial = a.serial AND r.balance IS NOT NULL
+              AND CASE WHEN r.journal_no = a.journal_no THEN r.seq > a.seq
+                       ELSE r.utc_ms > a.utc_ms END
               AND r.kind <> 3
               AND NOT (r.journal_no = a.journal_no AND (r.seq = a.seq OR r.intent_seq = a.seq))
             ORDER BY r.utc_ms, r.journal_no, r.seq LIMIT 1) seen ON true

@@ -200,6 +200,26 @@ TEST_F(CentralTest, CentralReportsGiveWhatTheJournalsGive) {
     EXPECT_NE(verify.out.find(": whole, 16 rows\n"), std::string::npos) << verify.out;
 }
 
+// A read and an intent of one journal in the same millisecond: the row numbers order them
+// there as here, and a row of another journal in that millisecond is neither before nor after.
+TEST_F(CentralTest, CentralPendingOrdersTheRowsOfOneJournalByTheirNumber) {
+    CounterJournal& a = counters_.At("a");
+    CounterJournal& b = counters_.At("b", "08");
+    Read(a, "1A2B3C4D", 10000);
+    counters_.SkipTo(kMay1At10);
+    Read(b, "1A2B3C4D", 10000);
+    counters_.SkipTo(kMay1At10);
+    a.RecordOutcome(a.BeginIntent("1A2B3C4D", 10000, 1250, kPay), MoneyOutcome::Unknown);
+    ASSERT_EQ(Ship("a").exitCode, 0);
+    ASSERT_EQ(Ship("b").exitCode, 0);
+    const Outcome local =
+        Run({"pending", "--journal", counters_.Path("a"), "--journal", counters_.Path("b")});
+    const Outcome central = Run({"pending", "--central", "--db", ConnInfo()});
+    EXPECT_EQ(central.exitCode, 0) << central.err;
+    EXPECT_EQ(central.out, local.out);
+    EXPECT_EQ(central.out.find("seen since"), std::string::npos) << central.out;
+}
+
 TEST_F(CentralTest, AShipThatCannotGoAheadSaysWhyInOneLineAndChangesNothing) {
     Busy(counters_.At("a"), 2);
     server().CreateDatabase("no_schema");
