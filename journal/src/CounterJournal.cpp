@@ -19,6 +19,7 @@ class CounterJournal::Store {
     explicit Store(const fs::path& file)
         : db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX) {
         db.WaitForLocks(journal::kLockWait);
+        journal::BoundWork(db, file);
         db.Execute("PRAGMA synchronous=FULL");
         UseWriteAheadLog();
         if (journal::WhatIsIn(db) == journal::Contents::Nothing) {
@@ -29,8 +30,8 @@ class CounterJournal::Store {
             }
             db.Execute("COMMIT");
         }
-        if (journal::WhatIsIn(db) != journal::Contents::Journal) {
-            throw journal::NotAJournal();
+        if (const auto why = journal::SchemaProblem(db)) {
+            throw journal::NotAJournal(*why);
         }
     }
 
@@ -179,6 +180,7 @@ auto CounterJournal::Write(Work&& work) {
     try {
         Store& store = OpenStore();
         store.db.Execute("BEGIN IMMEDIATE");
+        journal::AddAppendOnlyTrigger(store.db);
         auto result = work(store);
         store.db.Execute("COMMIT");
         return result;
@@ -221,6 +223,18 @@ std::optional<int64_t> CounterJournal::RecordObservationIfChanged(
         const auto last = LastKnownReading(store.db, observation.serial);
         if (last && SameReading(*last, observation)) {
             return std::nullopt;
+        }
+        return store.Append(row);
+    });
+}
+
+int64_t CounterJournal::StartAfter(const JournalLink& link) {
+    const JournalRow named = LinkRow(link);
+    JournalRow row = NewRow(RowKind::Link, named.serial);
+    row.check = named.check;
+    return Write([&](Store& store) {
+        if (journal::ReadHead(store.db).seq != 0) {
+            throw std::invalid_argument("the journal already holds rows: a link is the first row");
         }
         return store.Append(row);
     });

@@ -36,7 +36,7 @@ std::unique_ptr<sqlite::Connection> OpenForReading(const fs::path& file) {
     try {
         auto db = std::make_unique<sqlite::Connection>(file, SQLITE_OPEN_READONLY);
         db->WaitForLocks(journal::kLockWait);  // before the first read, which may meet a lock
-        journal::WhatIsIn(*db);
+        journal::SchemaProblem(*db);
         return db;
     } catch (const sqlite::Error& error) {
         if (error.primaryCode() != SQLITE_CANTOPEN && error.primaryCode() != SQLITE_READONLY) {
@@ -68,8 +68,9 @@ JournalFile::JournalFile(const fs::path& file) : path_(file) {
     }
     try {
         db_ = OpenForReading(file);
-        if (journal::WhatIsIn(*db_) != journal::Contents::Journal) {
-            throw journal::NotAJournal();
+        journal::BoundWork(*db_, file);
+        if (const auto why = journal::SchemaProblem(*db_)) {
+            throw journal::NotAJournal(*why);
         }
         id_ = journal::ReadHead(*db_).id;
     } catch (const sqlite::Error& failure) {
@@ -106,6 +107,11 @@ int64_t JournalFile::ShippedTo(const std::string& central) const {
 
 IntegrityReport JournalFile::Verify() const {
     return journal::VerifyJournal(*db_, path_);
+}
+
+IntegrityReport JournalFile::VerifyAndRead(std::vector<JournalRow>& rows) const {
+    rows.clear();
+    return journal::VerifyJournal(*db_, path_, &rows);
 }
 
 }  // namespace kx

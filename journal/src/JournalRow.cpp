@@ -80,6 +80,43 @@ RowHash ChainHash(const RowHash& previous, const JournalId& journal, const Journ
     return crypto::Sha256(AsText(previous), CanonicalRowBytes(journal, row));
 }
 
+JournalRow LinkRow(const JournalLink& link) {
+    JournalRow row;
+    row.kind = RowKind::Link;
+    row.serial =
+        HexText(link.previous) + " " + std::to_string(link.headSeq) + " " + HexText(link.headHash);
+    row.check = link.reason;
+    return row;
+}
+
+std::optional<JournalLink> LinkOf(const JournalRow& row) {
+    if (row.kind != RowKind::Link) {
+        return std::nullopt;
+    }
+    // "<32 hex> <seq> <64 hex>", the seq in plain decimal digits.
+    const std::string_view text = row.serial;
+    const size_t first = text.find(' ');
+    const size_t last = text.rfind(' ');
+    if (first == std::string_view::npos || first == last) {
+        return std::nullopt;
+    }
+    JournalLink link;
+    link.reason = row.check;
+    const std::string_view seq = text.substr(first + 1, last - first - 1);
+    if (!ParseHex(text.substr(0, first), link.previous) ||
+        !ParseHex(text.substr(last + 1), link.headHash) || seq.empty() || seq.size() > 18 ||
+        (seq.size() > 1 && seq[0] == '0')) {
+        return std::nullopt;
+    }
+    for (const char digit : seq) {
+        if (digit < '0' || digit > '9') {
+            return std::nullopt;
+        }
+        link.headSeq = link.headSeq * 10 + (digit - '0');
+    }
+    return link;
+}
+
 std::string HexText(std::span<const uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
@@ -88,6 +125,27 @@ std::string HexText(std::span<const uint8_t> bytes) {
         text += kDigits[byte & 0x0F];
     }
     return text;
+}
+
+bool ParseHex(std::string_view text, std::span<uint8_t> bytes) {
+    if (text.size() != 2 * bytes.size()) {
+        return false;
+    }
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const int high = digit(text[2 * i]);
+        const int low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0) {
+            return false;
+        }
+        bytes[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return true;
 }
 
 }  // namespace kx

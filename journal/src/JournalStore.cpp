@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "RowRules.h"
 #include "crypto/SystemCrypto.h"
 #include "settings/WritePermission.h"
 
@@ -47,6 +48,26 @@ CREATE TRIGGER journal_rows_never_deleted BEFORE DELETE ON journal_rows
 BEGIN SELECT RAISE(ABORT, 'journal rows are never deleted'); END;
 )";
 
+// INSERT OR REPLACE deletes the row it replaces without firing delete triggers: an insert goes
+// only right after the head. Journals made before it get it at their next write.
+constexpr const char* kAppendOnly = R"(
+CREATE TRIGGER IF NOT EXISTS journal_rows_only_appended BEFORE INSERT ON journal_rows
+WHEN NEW.seq IS NOT (SELECT head_seq + 1 FROM journal_meta)
+BEGIN SELECT RAISE(ABORT, 'journal rows are only added after the head'); END;
+)";
+
+constexpr const char* kShippedTable =
+    "CREATE TABLE IF NOT EXISTS journal_shipped (central TEXT PRIMARY KEY, seq INTEGER NOT NULL, "
+    "utc_ms INTEGER NOT NULL)";
+
+// A statement may run this many of SQLite's instructions, and this many more per byte of the
+// file: a full read of the rows takes well under one per byte.
+constexpr uint64_t kWorkBase = 20'000'000;
+constexpr uint64_t kWorkPerByte = 8;
+
+// UTC offsets a row may carry.
+constexpr int64_t kMaxOffsetSeconds = 18 * 3600;
+
 constexpr int kFormat = 1;
 
 // In the order ReadRow expects and AppendRow binds.
@@ -77,7 +98,21 @@ std::array<uint8_t, N> FixedBlob(const sqlite::Statement& s, int column) {
     return fixed;
 }
 
+// Rows no reader takes, checked or not: a seq below 1, an offset outside ±18 hours.
+void CheckReadable(const sqlite::Statement& s) {
+    const int64_t seq = s.Integer(0);
+    const int64_t offset = s.Integer(3);
+    if (seq < 1) {
+        throw sqlite::Error(SQLITE_CORRUPT, "it holds a row numbered " + std::to_string(seq));
+    }
+    if (offset < -kMaxOffsetSeconds || offset > kMaxOffsetSeconds) {
+        throw sqlite::Error(SQLITE_CORRUPT, "row " + std::to_string(seq) + " has a UTC offset of " +
+                                                std::to_string(offset) + " s, outside ±18 hours");
+    }
+}
+
 JournalRow ReadRow(const sqlite::Statement& s) {
+    CheckReadable(s);
     JournalRow row;
     row.seq = s.Integer(0);
     row.kind = static_cast<RowKind>(s.Integer(1));
@@ -124,6 +159,34 @@ std::string Utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+struct SchemaObject {
+    std::string type;
+    std::string name;
+    std::string table;
+    std::string sql;  // as SQLite keeps it; empty for its own indexes
+
+    bool operator==(const SchemaObject&) const = default;
+};
+
+std::vector<SchemaObject> Schema(sqlite::Connection& db) {
+    std::vector<SchemaObject> objects;
+    sqlite::Statement s(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    while (s.Step()) {
+        objects.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3)});
+    }
+    return objects;
+}
+
+// Every object a journal may hold, exactly as SQLite keeps it: made by the same statements.
+std::vector<SchemaObject> ExpectedSchema() {
+    sqlite::Connection db(std::string(":memory:"),
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+    db.Execute(kCreateTables);
+    db.Execute(kAppendOnly);
+    db.Execute(kShippedTable);
+    return Schema(db);
+}
+
 std::string TheFirstRowsMissing(int64_t from, int64_t to) {
     return from == to ? "row " + std::to_string(from) + " is missing (deleted)"
                       : "rows " + std::to_string(from) + " to " + std::to_string(to) +
@@ -133,24 +196,49 @@ std::string TheFirstRowsMissing(int64_t from, int64_t to) {
 }  // namespace
 
 Contents WhatIsIn(sqlite::Connection& db) {
-    sqlite::Statement tables(db,
-                             "SELECT count(*), count(CASE WHEN name = 'journal_meta' THEN 1 END) "
-                             "FROM sqlite_schema WHERE type = 'table'");
-    tables.Step();
-    if (tables.Integer(1) == 1) {
-        return Contents::Journal;
-    }
-    return tables.Integer(0) == 0 ? Contents::Nothing : Contents::SomethingElse;
+    return SchemaProblem(db) ? (Schema(db).empty() ? Contents::Nothing : Contents::SomethingElse)
+                             : Contents::Journal;
 }
 
-sqlite::Error NotAJournal() {
-    return sqlite::Error(SQLITE_NOTADB, "no journal tables in it");
+std::optional<std::string> SchemaProblem(sqlite::Connection& db) {
+    static const std::vector<SchemaObject> expected = ExpectedSchema();
+    const std::vector<SchemaObject> found = Schema(db);
+    for (const SchemaObject& object : found) {
+        if (std::find(expected.begin(), expected.end(), object) == expected.end()) {
+            return "it holds the " + object.type + " " + object.name + ", which a journal does not";
+        }
+    }
+    for (const SchemaObject& object : expected) {
+        const bool optional =
+            object.table == "journal_shipped" || object.name == "journal_rows_only_appended";
+        if (!optional && std::find(found.begin(), found.end(), object) == found.end()) {
+            return "it lacks the " + object.type + " " + object.name + " of a journal";
+        }
+    }
+    return std::nullopt;
+}
+
+sqlite::Error NotAJournal(const std::string& why) {
+    return sqlite::Error(SQLITE_NOTADB, why);
+}
+
+void AddAppendOnlyTrigger(sqlite::Connection& db) {
+    db.Execute(kAppendOnly);
+}
+
+void BoundWork(sqlite::Connection& db, const fs::path& file) {
+    std::error_code error;
+    fs::path wal = file;
+    wal += "-wal";
+    const uintmax_t bytes = fs::file_size(file, error) + fs::file_size(wal, error);
+    db.LimitWork(kWorkBase + kWorkPerByte * (error ? 0 : bytes));
 }
 
 void CreateJournalTables(sqlite::Connection& db) {
     JournalId id{};
     crypto::RandomBytes(id);
     db.Execute(kCreateTables);
+    db.Execute(kAppendOnly);
     const RowHash start = ChainStart(id);
     sqlite::Statement meta(db,
                            "INSERT INTO journal_meta (journal_id, format, head_seq, head_hash) "
@@ -163,7 +251,11 @@ Head ReadHead(sqlite::Connection& db) {
     if (!s.Step()) {
         throw sqlite::Error(SQLITE_CORRUPT, "the journal has no head row");
     }
-    return {FixedBlob<16>(s, 0), s.Integer(1), FixedBlob<32>(s, 2)};
+    const Head head{FixedBlob<16>(s, 0), s.Integer(1), FixedBlob<32>(s, 2)};
+    if (s.Step()) {
+        throw sqlite::Error(SQLITE_CORRUPT, "the journal has a second head row");
+    }
+    return head;
 }
 
 void AppendRow(sqlite::Connection& db, const JournalRow& row) {
@@ -260,9 +352,7 @@ int64_t ShippedSeq(sqlite::Connection& db, const std::string& central) {
 
 void SetShippedSeq(sqlite::Connection& db, const std::string& central, int64_t seq,
                    int64_t utcMillis) {
-    db.Execute(
-        "CREATE TABLE IF NOT EXISTS journal_shipped (central TEXT PRIMARY KEY, seq INTEGER NOT "
-        "NULL, utc_ms INTEGER NOT NULL)");
+    db.Execute(kShippedTable);
     sqlite::Statement s(db,
                         "INSERT INTO journal_shipped (central, seq, utc_ms) VALUES (?, ?, ?) "
                         "ON CONFLICT (central) DO UPDATE SET seq = excluded.seq, "
@@ -272,15 +362,11 @@ void SetShippedSeq(sqlite::Connection& db, const std::string& central, int64_t s
 
 namespace {
 
-IntegrityReport VerifyChain(sqlite::Connection& db) {
-    IntegrityReport report;
-    sqlite::Statement check(db, "PRAGMA integrity_check");
-    if (check.Step() && check.Text(0) != "ok") {
-        report.problem = "SQLite's integrity check: " + check.Text(0);
-        return report;
-    }
+void CheckChain(sqlite::Connection& db, IntegrityReport& report, RowHash& previous,
+                std::vector<JournalRow>* keep) {
     const Head head = ReadHead(db);
-    RowHash previous = ChainStart(head.id);
+    previous = ChainStart(head.id);
+    RowRules rules;
     sqlite::Statement rows(db, SelectRows("ORDER BY seq"));
     while (rows.Step()) {
         const JournalRow row = ReadRow(rows);
@@ -288,17 +374,25 @@ IntegrityReport VerifyChain(sqlite::Connection& db) {
         if (row.seq != expected) {
             report.firstBrokenSeq = expected;
             report.problem = TheFirstRowsMissing(expected, row.seq - 1);
-            return report;
+            return;
         }
         if (ChainHash(previous, head.id, row) != row.hash) {
             report.firstBrokenSeq = row.seq;
             report.problem = "row " + std::to_string(row.seq) +
                              " does not match its hash: it, or the row before it with its hash, "
                              "was changed after it was written";
-            return report;
+            return;
+        }
+        if (const auto problem = rules.Problem(row)) {
+            report.firstBrokenSeq = row.seq;
+            report.problem = *problem;
+            return;
         }
         previous = row.hash;
         ++report.rows;
+        if (keep) {
+            keep->push_back(row);
+        }
     }
     if (head.seq > report.rows) {
         report.firstBrokenSeq = report.rows + 1;
@@ -311,14 +405,25 @@ IntegrityReport VerifyChain(sqlite::Connection& db) {
         report.firstBrokenSeq = head.seq;
         report.problem = "the journal's head does not match row " + std::to_string(head.seq);
     }
+}
+
+IntegrityReport VerifyChain(sqlite::Connection& db, std::vector<JournalRow>* keep) {
+    IntegrityReport report;
+    sqlite::Statement check(db, "PRAGMA integrity_check");
+    if (check.Step() && check.Text(0) != "ok") {
+        report.problem = "SQLite's integrity check: " + check.Text(0);
+        return report;
+    }
+    CheckChain(db, report, report.lastHash, keep);
     return report;
 }
 
 }  // namespace
 
-IntegrityReport VerifyJournal(sqlite::Connection& db, const fs::path& file) {
+IntegrityReport VerifyJournal(sqlite::Connection& db, const fs::path& file,
+                              std::vector<JournalRow>* keep) {
     try {
-        return VerifyChain(db);
+        return VerifyChain(db, keep);
     } catch (const sqlite::Error& failure) {
         return DamagedFileReport(file, failure);
     }
@@ -367,6 +472,9 @@ JournalError Failure(Access access, const fs::path& file, const sqlite::Error& e
             return Failure(access, file, Reason::Damaged, "it is not a journal" + sqliteSays);
         case SQLITE_CORRUPT:
             return Failure(access, file, Reason::Damaged, "the file is damaged" + sqliteSays);
+        case SQLITE_INTERRUPT:
+            return Failure(access, file, Reason::Damaged,
+                           "a query over it did not end within the work its size allows");
         case SQLITE_READONLY:
         case SQLITE_PERM:
             return Failure(access, file, Reason::ReadOnly, "it can't be written" + sqliteSays);

@@ -27,10 +27,18 @@ struct Head {
 };
 
 enum class Contents { Nothing, Journal, SomethingElse };
-// What an SQLite file holds: nothing yet (a new or empty file), a journal, or other tables.
+// What an SQLite file holds: nothing yet (a new or empty file), a journal, or anything else.
 Contents WhatIsIn(sqlite::Connection& db);
-// The failure for a file of SomethingElse; it reads as a file that is not a journal.
-sqlite::Error NotAJournal();
+// Why the file's schema is not exactly a journal's (its tables, columns, indexes and triggers,
+// nothing more), or nothing. Checked before any other query: a view or trigger of a crafted file
+// never runs.
+std::optional<std::string> SchemaProblem(sqlite::Connection& db);
+// The failure for a file that is not a journal, saying why.
+sqlite::Error NotAJournal(const std::string& why);
+// A journal made before inserts were held to the head gets that trigger; in a write transaction.
+void AddAppendOnlyTrigger(sqlite::Connection& db);
+// Bounds the work of each statement by the size of the file and its -wal file.
+void BoundWork(sqlite::Connection& db, const std::filesystem::path& file);
 // On a new file, inside the caller's write transaction: the tables, a new journal id and a head
 // at the chain's start.
 void CreateJournalTables(sqlite::Connection& db);
@@ -60,8 +68,9 @@ void SetShippedSeq(sqlite::Connection& db, const std::string& central, int64_t s
                    int64_t utcMillis);
 
 // A damaged file is a report of what is wrong; a file that can't be read at all throws
-// JournalError.
-IntegrityReport VerifyJournal(sqlite::Connection& db, const std::filesystem::path& file);
+// JournalError. The rows checked whole go to `keep` when given.
+IntegrityReport VerifyJournal(sqlite::Connection& db, const std::filesystem::path& file,
+                              std::vector<JournalRow>* keep = nullptr);
 // The report of a file that failed to open because it is damaged; throws JournalError for any
 // other failure.
 IntegrityReport DamagedFileReport(const std::filesystem::path& file, const sqlite::Error& failure);

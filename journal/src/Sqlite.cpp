@@ -24,6 +24,9 @@ Connection::Connection(const std::string& uri, int flags) {
         sqlite3_close_v2(db_);
         throw error;
     }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
 }
 
 Connection::~Connection() {
@@ -48,7 +51,18 @@ int Connection::RetryUntilLimit(void* connection, int attempts) {
     return 1;
 }
 
+void Connection::LimitWork(uint64_t instructions) {
+    workLimit_ = instructions / 1000 + 1;
+    sqlite3_progress_handler(db_, 1000, &Connection::StopAtLimit, this);
+}
+
+int Connection::StopAtLimit(void* connection) {
+    auto& self = *static_cast<Connection*>(connection);
+    return ++self.workDone_ > self.workLimit_ ? 1 : 0;
+}
+
 void Connection::Execute(const char* sql) {
+    StartWork();
     const int result = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (result != SQLITE_OK) {
         throw Failure(result);
@@ -60,6 +74,7 @@ Error Connection::Failure(int code) const {
 }
 
 Statement::Statement(Connection& connection, std::string_view sql) : connection_(connection) {
+    connection.StartWork();
     const int result = sqlite3_prepare_v2(connection.handle(), sql.data(),
                                           static_cast<int>(sql.size()), &statement_, nullptr);
     if (result != SQLITE_OK) {

@@ -28,7 +28,9 @@ class Error : public std::runtime_error {
 
 class Connection {
   public:
-    // flags as for sqlite3_open_v2; extended result codes on.
+    // flags as for sqlite3_open_v2; extended result codes on. Opened defensively, as a file from
+    // anyone may be: no direct writes to the schema, no SQL functions run from the schema (views,
+    // triggers, indexes), no extensions.
     Connection(const std::filesystem::path& file, int flags);
     // An SQLite URI ("file:...?immutable=1").
     Connection(const std::string& uri, int flags);
@@ -43,6 +45,12 @@ class Connection {
     // would keep its lock through nearly all of them.
     void WaitForLocks(std::chrono::milliseconds limit);
 
+    // Stops any statement that runs more than `instructions` of SQLite's virtual machine (counted
+    // in thousands) with SQLITE_INTERRUPT: a crafted file can't make a query endless.
+    void LimitWork(uint64_t instructions);
+    // A statement starts: its count of work starts from nothing.
+    void StartWork() { workDone_ = 0; }
+
     // Runs statements that return no rows.
     void Execute(const char* sql);
     // The error of a failed call that returned `code`, with the connection's message.
@@ -50,10 +58,13 @@ class Connection {
 
   private:
     static int RetryUntilLimit(void* connection, int attempts);
+    static int StopAtLimit(void* connection);
 
     sqlite3* db_ = nullptr;
     std::chrono::milliseconds lockLimit_{0};
     std::chrono::steady_clock::time_point waitingSince_;
+    uint64_t workLimit_ = 0;  // in thousands of instructions
+    uint64_t workDone_ = 0;
 };
 
 class Statement {

@@ -45,6 +45,9 @@ std::string Describe(const JournalRow& row) {
             text += "confirmation of " + std::to_string(row.intentSeq) +
                     (row.settlement == Settlement::Applied ? " applied" : " not applied");
             break;
+        case RowKind::Link:
+            text += "link " + row.serial + " " + row.check;
+            break;
     }
     if (row.balance) {
         text += " balance " + std::to_string(*row.balance);
@@ -373,6 +376,20 @@ TEST_F(CounterJournalTest, AJournalKeepsItsIdAndItsCountAcrossRestarts) {
     elsewhere.RecordObservation(GoodRead(kSerial, 100));
     EXPECT_NE(JournalFile(folder_.path() / "Other.db").id(), id);
     EXPECT_NE(id, JournalId{});
+}
+
+TEST_F(CounterJournalTest, AJournalStartedAfterASealedOneBeginsWithTheLink) {
+    JournalLink link{JournalId{7}, 12, RowHash{9}, "the chain broke at row 13"};
+    EXPECT_EQ(journal_.StartAfter(link), 1);
+    journal_.RecordObservation(GoodRead(kSerial, 100));
+
+    const std::vector<JournalRow> rows = JournalFile(file_).Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(LinkOf(rows[0]), link);
+    EXPECT_EQ(rows[0].program, "KXNetPayTerminal");
+    EXPECT_TRUE(journal_.VerifyIntegrity().whole());
+    EXPECT_THROW(journal_.StartAfter(link), std::invalid_argument) << "a link is the first row";
+    EXPECT_EQ(JournalFile(file_).Rows().size(), 2u);
 }
 
 TEST_F(CounterJournalTest, NothingIsCreatedUntilTheFirstRow) {

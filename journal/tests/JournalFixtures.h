@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Sqlite.h"
 #include "journal/CounterJournal.h"
@@ -39,13 +41,41 @@ inline std::optional<JournalError> IntentFailure(CounterJournal& journal) {
     return std::nullopt;
 }
 
-// Runs SQL on the journal as any SQLite client could, triggers dropped first.
+// Runs SQL on the journal as any SQLite client could: the triggers dropped first and put back
+// after, as they were.
 inline void TamperWith(const std::filesystem::path& journal, const std::string& sql) {
     sqlite::Connection db(journal, SQLITE_OPEN_READWRITE);
-    db.Execute(("DROP TRIGGER IF EXISTS journal_rows_never_change;"
-                "DROP TRIGGER IF EXISTS journal_rows_never_deleted;" +
-                sql)
-                   .c_str());
+    std::vector<std::pair<std::string, std::string>> triggers;
+    {
+        sqlite::Statement s(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'trigger'");
+        while (s.Step()) {
+            triggers.emplace_back(s.Text(0), s.Text(1));
+        }
+    }
+    for (const auto& [name, create] : triggers) {
+        db.Execute(("DROP TRIGGER " + name).c_str());
+    }
+    db.Execute(sql.c_str());
+    for (const auto& [name, create] : triggers) {
+        db.Execute(create.c_str());
+    }
+}
+
+// TamperWith, then every hash and the head recomputed the way the journal makes them: what
+// someone who read JournalRow.h can do.
+inline void TamperAndRechain(const std::filesystem::path& journal, const std::string& sql) {
+    TamperWith(journal, sql);
+    const JournalFile file(journal);
+    std::string rechain;
+    RowHash previous = ChainStart(file.id());
+    for (const JournalRow& row : file.Rows()) {
+        previous = ChainHash(previous, file.id(), row);
+        rechain += "UPDATE journal_rows SET hash = x'" + HexText(previous) +
+                   "' WHERE seq = " + std::to_string(row.seq) + ";";
+    }
+    rechain += "UPDATE journal_meta SET head_hash = x'" + HexText(previous) +
+               "', head_seq = (SELECT max(seq) FROM journal_rows);";
+    TamperWith(journal, rechain);
 }
 
 }  // namespace kx::testing

@@ -99,7 +99,80 @@ TEST(JournalIntegrity, SqliteItselfRefusesToChangeOrDeleteARow) {
     sqlite::Connection db(file, SQLITE_OPEN_READWRITE);
     EXPECT_THROW(db.Execute("UPDATE journal_rows SET balance = 1 WHERE seq = 1"), sqlite::Error);
     EXPECT_THROW(db.Execute("DELETE FROM journal_rows WHERE seq = 5"), sqlite::Error);
-    EXPECT_TRUE(JournalFile(file).Verify().whole());
+    // REPLACE deletes the old row without firing delete triggers; the insert is refused instead.
+    EXPECT_THROW(db.Execute("INSERT OR REPLACE INTO journal_rows SELECT seq, kind, utc_ms, "
+                            "utc_offset_s, shop, counter, program, serial, card_check, balance, "
+                            "points, 1, direction, intent_seq, outcome, refusal, settlement, hash "
+                            "FROM journal_rows WHERE seq = 2"),
+                 sqlite::Error);
+    EXPECT_THROW(db.Execute("INSERT INTO journal_rows SELECT 7, kind, utc_ms, utc_offset_s, shop, "
+                            "counter, program, serial, card_check, balance, points, amount, "
+                            "direction, intent_seq, outcome, refusal, settlement, hash FROM "
+                            "journal_rows WHERE seq = 5"),
+                 sqlite::Error)
+        << "a row after a gap";
+    const IntegrityReport report = JournalFile(file).Verify();
+    EXPECT_TRUE(report.whole()) << report.problem;
+    EXPECT_EQ(report.rows, 5);
+}
+
+// Someone who read JournalRow.h edits a row and recomputes the chain: the hashes pass, what the
+// rows say does not.
+TEST(JournalIntegrity, ImpossibleRowsAreFoundEvenWithTheChainRecomputed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"UPDATE journal_rows SET kind = 99 WHERE seq = 1",
+         "row 1 holds what no journal writes: kind 99"},
+        {"UPDATE journal_rows SET outcome = 77 WHERE seq = 3",
+         "row 3 holds what no journal writes: outcome 77"},
+        {"UPDATE journal_rows SET intent_seq = 3 WHERE seq = 3", "names row 3 as its intent"},
+        {"UPDATE journal_rows SET intent_seq = 1 WHERE seq = 3", "names row 1 as its intent"},
+        {"UPDATE journal_rows SET direction = 1 WHERE seq = 4",
+         "row 4 holds what no journal writes: fields"},
+        {"UPDATE journal_rows SET balance = NULL WHERE seq = 3",
+         "a done outcome without the new balance"},
+        {"UPDATE journal_rows SET kind = 3, intent_seq = 2, outcome = 2, refusal = 2, balance = "
+         "NULL, "
+         "amount = 0, direction = NULL WHERE seq = 5",
+         "a second outcome of intent 2"},
+        {"UPDATE journal_rows SET kind = 5, balance = NULL, points = NULL WHERE seq = 4",
+         "a link that is not the first row"},
+    };
+    for (const auto& [sql, problem] : cases) {
+        SCOPED_TRACE(sql);
+        TempFolder temp;
+        const fs::path file = temp.path() / "KXJournal.db";
+        WriteFiveRows(file);
+        testing::TamperAndRechain(file, sql);
+        const IntegrityReport report = JournalFile(file).Verify();
+        EXPECT_NE(report.problem.find(problem), std::string::npos) << report.problem;
+    }
+}
+
+TEST(JournalIntegrity, RowsNoReaderTakesAreRefusedWhenRead) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"INSERT INTO journal_meta SELECT * FROM journal_meta", "a second head row"},
+        {"UPDATE journal_rows SET utc_offset_s = -2147483648 WHERE seq = 2", "outside ±18 hours"},
+        {"UPDATE journal_rows SET utc_offset_s = 64801 WHERE seq = 2", "outside ±18 hours"},
+        {"UPDATE journal_rows SET seq = 0 WHERE seq = 1", "a row numbered 0"},
+        {"UPDATE journal_rows SET seq = -1 WHERE seq = 1", "a row numbered -1"},
+    };
+    for (const auto& [sql, problem] : cases) {
+        SCOPED_TRACE(sql);
+        TempFolder temp;
+        const fs::path file = temp.path() / "KXJournal.db";
+        WriteFiveRows(file);
+        TamperWith(file, sql);
+        try {
+            const JournalFile journal(file);
+            const IntegrityReport report = journal.Verify();
+            EXPECT_NE(report.problem.find(problem), std::string::npos) << report.problem;
+            journal.Rows();
+            ADD_FAILURE() << "the rows were read";
+        } catch (const JournalError& error) {
+            EXPECT_EQ(error.reason(), JournalError::Reason::Damaged);
+            EXPECT_NE(std::string(error.what()).find(problem), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST(JournalIntegrity, ABrokenJournalRefusesMoneyUntilItIsWholeButStillTakesReads) {

@@ -104,5 +104,50 @@ TEST(ChainHash, IsSha256OfThePreviousHashAndTheRowsBytes) {
     EXPECT_NE(ChainHash(start, journal, row), first) << "a zero balance is not a missing one";
 }
 
+TEST(LinkRow, NamesTheSealedJournalItsKeptHeadAndTheReason) {
+    RowHash head{};
+    head.fill(0xCD);
+    const JournalLink link{SomeJournal(), 4711, head, "behind its remembered head"};
+    const JournalRow row = LinkRow(link);
+    EXPECT_EQ(row.kind, RowKind::Link);
+    std::string headHex;
+    for (size_t i = 0; i < head.size(); ++i) {
+        headHex += "cd";
+    }
+    EXPECT_EQ(row.serial, "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf 4711 " + headHex);
+    EXPECT_EQ(row.check, "behind its remembered head");
+    EXPECT_EQ(LinkOf(row), link);
+}
+
+TEST(LinkRow, OnlyAWellFormedLinkNamesAJournal) {
+    const std::string id(32, 'a');
+    const std::string hash(64, 'b');
+    const std::pair<RowKind, std::string> cases[] = {
+        {RowKind::Observation, id + " 1 " + hash},  // not a link
+        {RowKind::Link, "1A2B3C4D"},
+        {RowKind::Link, id + " 1"},
+        {RowKind::Link, id + "  " + hash},
+        {RowKind::Link, id + " -1 " + hash},
+        {RowKind::Link, id + " 01 " + hash},
+        {RowKind::Link, id + " 1x " + hash},
+        {RowKind::Link, id + " 1 2 " + hash},
+        {RowKind::Link, id + " 1000000000000000000 " + hash},
+        {RowKind::Link, id.substr(1) + " 1 " + hash},
+        {RowKind::Link, id + " 1 " + hash + "0"},
+        {RowKind::Link, id + " 1 " + hash.substr(1) + "g"},
+    };
+    for (const auto& [kind, serial] : cases) {
+        JournalRow row;
+        row.kind = kind;
+        row.serial = serial;
+        EXPECT_FALSE(LinkOf(row)) << serial;
+    }
+    JournalRow zero;
+    zero.kind = RowKind::Link;
+    zero.serial = id + " 0 " + hash;
+    ASSERT_TRUE(LinkOf(zero));
+    EXPECT_EQ(LinkOf(zero)->headSeq, 0);
+}
+
 }  // namespace
 }  // namespace kx

@@ -486,8 +486,10 @@ QString RowSummary(const JournalRow& row) {
                    QString::number(static_cast<int>(row.refusal));
         case RowKind::Confirmation:
             return "confirmation " + QString::number(static_cast<int>(*row.settlement));
+        case RowKind::Link:
+            break;
     }
-    return {};
+    return "link";
 }
 
 void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome_data() {

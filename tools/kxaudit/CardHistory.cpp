@@ -47,6 +47,8 @@ std::string Describe(const JournalRow& row) {
         case RowKind::Confirmation:
             return row.settlement == Settlement::Applied ? "re-read: it was made"
                                                          : "re-read: it was not made";
+        case RowKind::Link:
+            break;
     }
     return "unknown row kind";
 }
@@ -153,6 +155,9 @@ std::vector<CardHistory> CardHistories(const std::vector<LoadedJournal>& journal
             actions[{&journals[i], action.intent->seq}] = action;
         }
         for (const JournalRow& row : journals[i].rows) {
+            if (row.kind == RowKind::Link) {
+                continue;  // names a journal, not a card
+            }
             bySerial[row.serial].push_back({i, &journals[i], &row});
         }
     }

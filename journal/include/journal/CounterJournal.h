@@ -109,6 +109,11 @@ class CounterJournal {
     // Throws std::invalid_argument when the intent is not pending.
     Settlement Confirm(int64_t intent, uint32_t rereadBalance);
 
+    // Starts the journal in a file that holds none yet, its first row the link to the sealed
+    // journal it goes on after. Returns the row's seq (1). Throws JournalError when it can't be
+    // written, std::invalid_argument when the file already holds rows.
+    int64_t StartAfter(const JournalLink& link);
+
     // SQLite's integrity check and the hash chain. A broken journal makes BeginIntent throw
     // Reason::BrokenChain until a later check finds it whole. Throws JournalError when the file
     // can't be read at all; a missing file is whole (there is nothing yet).

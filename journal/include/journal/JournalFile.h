@@ -41,7 +41,8 @@ class JournalError : public std::runtime_error {
 };
 
 struct IntegrityReport {
-    int64_t rows = 0;            // rows whose hash was checked
+    int64_t rows = 0;            // rows whose hash was checked: the whole part, from row 1
+    RowHash lastHash{};          // the hash of the last of them (the chain start for none)
     int64_t firstBrokenSeq = 0;  // the first row found broken; 0 when no row can be named
     std::string problem;         // what is wrong; empty when the journal is whole
 
@@ -66,8 +67,11 @@ class JournalFile {
     // The last seq that the central database `central` (its id) confirmed it holds, as recorded by
     // RecordShipped; 0 when none was. Throws JournalError.
     int64_t ShippedTo(const std::string& central) const;
-    // SQLite's integrity check, then the hash chain from the first row to the journal's head.
+    // SQLite's integrity check, then from the first row to the journal's head: the hash chain
+    // and what each row holds (journal/src/RowRules.h).
     IntegrityReport Verify() const;
+    // Verify, keeping the rows found whole (all of them when the journal is whole) in `rows`.
+    IntegrityReport VerifyAndRead(std::vector<JournalRow>& rows) const;
 
   private:
     std::filesystem::path path_;

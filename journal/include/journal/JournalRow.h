@@ -14,8 +14,9 @@
 //   text shop                ShopID
 //   text counter             FrontID
 //   text program             "KXNetPayTerminal", ...
-//   text serial              MemberCode: the card serial, 8 hex digits
-//   text check               observations: the check result ("ccOk", ...); otherwise empty
+//   text serial              MemberCode: the card serial, 8 hex digits; links: the sealed journal
+//   text check               observations: the check result ("ccOk", ...); links: the reason;
+//                            otherwise empty
 //   u8   has balance         0 or 1
 //   u32  balance             cents; 0 when there is none
 //   u8   has points          0 or 1
@@ -30,12 +31,18 @@
 // hash(row) = SHA-256(hash(previous row) || canonical bytes(row)), and the "previous row" of the
 // first row is SHA-256("KXJournal chain start" || journal id), so no two journals share a chain.
 // A row's global identity is (journal id, seq).
+//
+// A link is the first row of a journal that goes on after a sealed one (a broken journal set
+// aside): its serial names the sealed journal and the last row of it that the history keeps,
+// "<journal id, 32 hex digits> <seq> <that row's hash, 64 hex digits>" (seq 0 and the chain start
+// when none is kept), and its check says why the journal was sealed.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kx {
 
@@ -44,6 +51,7 @@ enum class RowKind : uint8_t {
     Intent = 2,        // a debit or credit about to be sent to the card
     Outcome = 3,       // what became of an intent
     Confirmation = 4,  // a re-read that settled an unknown outcome
+    Link = 5,          // first row only: the journal goes on after a sealed one
 };
 
 enum class MoneyDirection : uint8_t {
@@ -100,11 +108,28 @@ struct JournalRow {
     bool operator==(const JournalRow&) const = default;
 };
 
+// What a link row names.
+struct JournalLink {
+    JournalId previous{};  // the sealed journal
+    int64_t headSeq = 0;   // its last row that the history keeps; 0 for none
+    RowHash headHash{};    // that row's hash (the sealed journal's chain start for none)
+    std::string reason;    // why it was sealed
+
+    bool operator==(const JournalLink&) const = default;
+};
+
+// A row of kind Link naming `link`; time, shop, counter and program are the caller's.
+JournalRow LinkRow(const JournalLink& link);
+// The link a row names; nothing for a row that is not a well-formed link.
+std::optional<JournalLink> LinkOf(const JournalRow& row);
+
 std::string CanonicalRowBytes(const JournalId& journal, const JournalRow& row);
 RowHash ChainStart(const JournalId& journal);
 RowHash ChainHash(const RowHash& previous, const JournalId& journal, const JournalRow& row);
 
 // Lower-case hex, for messages and reports.
 std::string HexText(std::span<const uint8_t> bytes);
+// Exactly 2 * bytes.size() hex digits (either case) into `bytes`; false for anything else.
+bool ParseHex(std::string_view text, std::span<uint8_t> bytes);
 
 }  // namespace kx

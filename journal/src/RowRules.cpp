@@ -1,0 +1,123 @@
+#include "RowRules.h"
+
+#include <utility>
+
+namespace kx::journal {
+namespace {
+
+constexpr uint8_t kIntent = 1;
+constexpr uint8_t kHasOutcome = 2;
+constexpr uint8_t kSettled = 4;  // an outcome other than unknown, or a confirmation
+
+bool Valid(RowKind kind) {
+    return kind >= RowKind::Observation && kind <= RowKind::Link;
+}
+
+template <typename Enum>
+bool Valid(const std::optional<Enum>& value, Enum last) {
+    return !value || (static_cast<uint8_t>(*value) >= 1 && *value <= last);
+}
+
+enum Need { Never, May, Must };
+
+// Which fields each kind carries (the check text: observations' check result, links' reason).
+struct Fields {
+    Need balance, points, amount, direction, intent, outcome, settlement, text;
+};
+constexpr Fields kFields[] = {
+    {May, May, Never, Never, Never, Never, Never, May},      // observation
+    {Must, Never, May, Must, Never, Never, Never, Never},    // intent
+    {May, Never, Never, Never, Must, Must, Never, Never},    // outcome
+    {Must, Never, Never, Never, Must, Never, Must, Never},   // confirmation
+    {Never, Never, Never, Never, Never, Never, Never, May},  // link
+};
+
+std::string Named(const char* field, int value) {
+    return std::string(field) + " " + std::to_string(value);
+}
+
+}  // namespace
+
+std::optional<std::string> RowRules::Problem(const JournalRow& row) {
+    auto problem = ShapeProblem(row);
+    if (!problem) {
+        problem = ReferenceProblem(row);
+    }
+    facts_.push_back(row.kind == RowKind::Intent ? kIntent : 0);
+    if (problem) {
+        return "row " + std::to_string(row.seq) + " holds what no journal writes: " + *problem;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RowRules::ShapeProblem(const JournalRow& row) const {
+    if (!Valid(row.kind)) {
+        return Named("kind", static_cast<int>(row.kind)) + ", which is no row kind";
+    }
+    if (!Valid(row.direction, MoneyDirection::Credit)) {
+        return Named("direction", static_cast<int>(*row.direction));
+    }
+    if (!Valid(row.outcome, MoneyOutcome::Unknown)) {
+        return Named("outcome", static_cast<int>(*row.outcome));
+    }
+    if (row.refusal > Refusal::JournalRefused) {
+        return Named("refusal", static_cast<int>(row.refusal));
+    }
+    if (!Valid(row.settlement, Settlement::NotApplied)) {
+        return Named("settlement", static_cast<int>(*row.settlement));
+    }
+    const Fields& fields = kFields[static_cast<int>(row.kind) - 1];
+    const std::pair<Need, bool> present[] = {
+        {fields.balance, row.balance.has_value()},
+        {fields.points, row.points.has_value()},
+        {fields.amount, row.amount != 0},
+        {fields.direction, row.direction.has_value()},
+        {fields.intent, row.intentSeq != 0},
+        {fields.outcome, row.outcome.has_value()},
+        {fields.settlement, row.settlement.has_value()},
+        {fields.text, !row.check.empty()},
+    };
+    for (const auto& [need, has] : present) {
+        if ((need == Must && !has) || (need == Never && has)) {
+            return std::string("fields its kind does not carry, or lacks");
+        }
+    }
+    if (row.outcome == MoneyOutcome::Done && !row.balance) {
+        return std::string("a done outcome without the new balance");
+    }
+    if ((row.outcome == MoneyOutcome::Refused) != (row.refusal != Refusal::None)) {
+        return std::string("a refusal reason without a refused outcome, or the reverse");
+    }
+    if (row.kind == RowKind::Link && row.seq != 1) {
+        return std::string("a link that is not the first row");
+    }
+    if (row.kind == RowKind::Link && !LinkOf(row)) {
+        return std::string("a malformed link");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RowRules::ReferenceProblem(const JournalRow& row) {
+    if (row.kind != RowKind::Outcome && row.kind != RowKind::Confirmation) {
+        return std::nullopt;
+    }
+    const int64_t intent = row.intentSeq;
+    if (intent < 1 || intent >= row.seq || (facts_[intent] & kIntent) == 0) {
+        return "it names row " + std::to_string(intent) + " as its intent, which is none before it";
+    }
+    uint8_t& facts = facts_[intent];
+    if (row.kind == RowKind::Outcome) {
+        if (facts & kHasOutcome) {
+            return "a second outcome of intent " + std::to_string(intent);
+        }
+        facts |= kHasOutcome | (row.outcome == MoneyOutcome::Unknown ? 0 : kSettled);
+        return std::nullopt;
+    }
+    if (facts & kSettled) {
+        return "a confirmation of intent " + std::to_string(intent) + ", which was settled before";
+    }
+    facts |= kSettled;
+    return std::nullopt;
+}
+
+}  // namespace kx::journal
