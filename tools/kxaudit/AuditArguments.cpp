@@ -39,6 +39,19 @@ void Store(std::string_view option, const std::string& value, ToOption to,
             throw UsageError("--batch: '" + value + "' is not a number of rows from 1 to 1000000");
         }
         arguments.batchRows = rows;
+    } else if (option == "--receipt") {
+        const auto anchor = ParseReceiptAnchor(value);
+        if (!anchor) {
+            throw UsageError("--receipt: '" + value +
+                             "' is not a row and hash as a receipt prints them (ROW:HASH, the "
+                             "hash 8 hex digits)");
+        }
+        arguments.receipts.push_back(*anchor);
+    } else if (option == "--reason") {
+        if (value.empty()) {
+            throw UsageError("--reason: say why the journal is sealed");
+        }
+        arguments.reason = value;
     } else if (option == "--format") {
         const auto format = FormatNamed(value);
         if (!format) {
@@ -62,12 +75,13 @@ AuditArguments ParseAuditArguments(std::span<const std::string> args,
             throw UsageError(option.starts_with("--") ? "unknown option '" + option + "'"
                                                       : "unexpected argument '" + option + "'");
         }
-        if (option != "--journal" && std::find(seen.begin(), seen.end(), option) != seen.end()) {
+        const bool repeatable = option == "--journal" || option == "--receipt";
+        if (!repeatable && std::find(seen.begin(), seen.end(), option) != seen.end()) {
             throw UsageError(option + " given twice");
         }
         seen.push_back(option);
-        if (option == "--central") {
-            arguments.central = true;
+        if (option == "--central" || option == "--unverified") {
+            (option == "--central" ? arguments.central : arguments.unverified) = true;
             continue;
         }
         if (i + 1 == args.size()) {

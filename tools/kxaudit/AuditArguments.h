@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OutputTable.h"
+#include "ReceiptAnchor.h"
 
 namespace kx::audit {
 
@@ -27,14 +28,18 @@ struct AuditArguments {
     std::string by;  // "", "day", "counter" or "card"
     Format format = Format::Table;
     bool central = false;                 // --central: the central database, not journals
+    bool unverified = false;              // --unverified: the journals read without their check
     std::optional<std::string> database;  // the central database by hand: --db, or ship's --to
     int64_t batchRows = 5000;             // --batch: rows a ship sends in one transaction
+    std::vector<ReceiptAnchor> receipts;  // --receipt ROW:HASH (repeatable)
+    std::string reason;                   // --reason: why a journal is sealed
 };
 
 // What --to names: the last day of a report, or the database a ship sends to.
 enum class ToOption { Date, Database };
 
-// --journal FILE (repeatable) and the options of `allowed`, each with its value but --central.
+// --journal FILE (repeatable) and the options of `allowed`, each with its value but --central and
+// --unverified.
 // Throws UsageError for anything else, a value that does not fit, or an option given twice.
 AuditArguments ParseAuditArguments(std::span<const std::string> args,
                                    std::initializer_list<std::string_view> allowed,

@@ -1,15 +1,137 @@
 #include "AuditJournals.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+
+#include "AuditText.h"
 
 namespace kx::audit {
 
-std::vector<LoadedJournal> LoadJournals(const std::vector<std::filesystem::path>& paths) {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Holds(const std::vector<JournalSource>& sources, const JournalId& id) {
+    return std::any_of(sources.begin(), sources.end(),
+                       [&](const JournalSource& source) { return source.file.id() == id; });
+}
+
+// The first row of a journal when it is a well-formed link.
+std::optional<JournalLink> FirstLink(const JournalFile& file) {
+    const std::vector<JournalRow> first = file.RowsAfter(0, 1);
+    return first.empty() ? std::nullopt : LinkOf(first.front());
+}
+
+// "<stem>.sealed-*<ext>" beside `journal` that holds `id`.
+std::optional<fs::path> SealedFile(const fs::path& journal, const JournalId& id) {
+    const std::string prefix = journal.stem().string() + ".sealed-";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(
+             journal.parent_path().empty() ? fs::path(".") : journal.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix) || entry.path().extension() != journal.extension()) {
+            continue;
+        }
+        try {
+            if (JournalFile(entry.path()).id() == id) {
+                return entry.path();
+            }
+        } catch (const JournalError&) {
+            // not the one: a sealed file that no longer reads is left to verify
+        }
+    }
+    return std::nullopt;
+}
+
+JournalError Refused(const fs::path& path, const std::string& why) {
+    return JournalError(JournalError::Reason::BrokenChain,
+                        "Unable to read the journal " + PathText(path) + ": " + why +
+                            "; kxaudit verify says more, and --unverified reads it unchecked.");
+}
+
+}  // namespace
+
+std::vector<JournalSource> OpenHistory(const std::vector<fs::path>& paths,
+                                       std::vector<HistoryNote>& notes) {
+    std::vector<JournalSource> sources;
+    for (const fs::path& path : paths) {
+        JournalFile file(path);
+        if (Holds(sources, file.id())) {
+            notes.push_back(
+                {PathText(path) + " is journal " + HexText(file.id()) + ", given before: read once",
+                 false});
+            continue;
+        }
+        sources.push_back({path, std::move(file), std::nullopt, {}});
+    }
+    // Links of the journals found so far, then of those they found.
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const auto link = FirstLink(sources[i].file);
+        if (!link || Holds(sources, link->previous)) {
+            continue;
+        }
+        const fs::path goesOnIn = sources[i].path;
+        const auto sealed = SealedFile(goesOnIn, link->previous);
+        if (!sealed) {
+            notes.push_back({PathText(goesOnIn) + " goes on after row " +
+                                 std::to_string(link->headSeq) + " of journal " +
+                                 HexText(link->previous) + ", which is not beside it",
+                             true});
+            continue;
+        }
+        sources.push_back({*sealed, JournalFile(*sealed), link, goesOnIn});
+    }
+    return sources;
+}
+
+std::optional<std::string> SealedPartProblem(const JournalSource& source,
+                                             const IntegrityReport& report,
+                                             const std::vector<JournalRow>& rows) {
+    const JournalLink& link = *source.sealedAt;
+    const std::string where = "row " + std::to_string(link.headSeq) + ", where " +
+                              PathText(source.goesOnIn) + " goes on,";
+    if (report.rows < link.headSeq) {
+        return where + " is not reached: " + report.problem;
+    }
+    const RowHash kept = link.headSeq == 0 ? ChainStart(source.file.id())
+                                           : rows[static_cast<size_t>(link.headSeq - 1)].hash;
+    if (kept != link.headHash) {
+        return where + " does not carry the hash its link names";
+    }
+    return std::nullopt;
+}
+
+std::vector<LoadedJournal> LoadJournals(const std::vector<fs::path>& paths, bool unverified) {
+    std::vector<HistoryNote> notes;
+    std::vector<JournalSource> sources = OpenHistory(paths, notes);
+    for (const HistoryNote& note : notes) {
+        std::fprintf(stderr, "kxaudit: %s.\n", note.text.c_str());
+    }
     std::vector<LoadedJournal> journals;
-    for (const std::filesystem::path& path : paths) {
-        const JournalFile file(path);
-        journals.push_back(
-            {"J" + std::to_string(journals.size() + 1), path, file.id(), file.Rows()});
+    for (const JournalSource& source : sources) {
+        std::vector<JournalRow> rows;
+        if (unverified) {
+            rows = source.file.Rows();
+        } else {
+            const IntegrityReport report = source.file.VerifyAndRead(rows);
+            if (source.sealedAt) {
+                if (const auto problem = SealedPartProblem(source, report, rows)) {
+                    throw Refused(source.path, "in its sealed part, " + *problem);
+                }
+            } else if (!report.whole()) {
+                throw Refused(source.path, report.firstBrokenSeq == 0
+                                               ? "it is broken: " + report.problem
+                                               : "it is broken at row " +
+                                                     std::to_string(report.firstBrokenSeq) + ": " +
+                                                     report.problem);
+            }
+        }
+        if (source.sealedAt) {
+            rows.resize(std::min(rows.size(), static_cast<size_t>(source.sealedAt->headSeq)));
+        }
+        journals.push_back({"J" + std::to_string(journals.size() + 1), source.path,
+                            source.file.id(), std::move(rows)});
     }
     return journals;
 }

@@ -51,8 +51,8 @@ Table EventTable(const CardHistory& card, bool withCardAndFinding) {
 }
 
 std::string AsTable(const std::vector<LoadedJournal>& journals,
-                    const std::vector<CardHistory>& cards) {
-    std::string text;
+                    const std::vector<CardHistory>& cards, bool unverified) {
+    std::string text = unverified ? kUnverifiedLine : "";
     for (const LoadedJournal& journal : journals) {
         text += journal.name + "  " + PathText(journal.path) + "  journal " + HexText(journal.id) +
                 "\n";
@@ -73,8 +73,9 @@ std::string AsTable(const std::vector<LoadedJournal>& journals,
     return text;
 }
 
-std::string AsCsv(const std::vector<CardHistory>& cards) {
+std::string AsCsv(const std::vector<CardHistory>& cards, bool unverified) {
     Table all = EventTable(CardHistory{}, true);
+    all.unverified = unverified;
     for (const CardHistory& card : cards) {
         for (auto& row : EventTable(card, true).rows) {
             all.rows.push_back(std::move(row));
@@ -84,8 +85,9 @@ std::string AsCsv(const std::vector<CardHistory>& cards) {
 }
 
 std::string AsJson(const std::vector<LoadedJournal>& journals,
-                   const std::vector<CardHistory>& cards) {
-    std::string text = "{\"journals\": [";
+                   const std::vector<CardHistory>& cards, bool unverified) {
+    std::string text =
+        std::string(unverified ? "{\"unverified\": true, " : "{") + "\"journals\": [";
     for (size_t i = 0; i < journals.size(); ++i) {
         text += std::string(i == 0 ? "" : ", ") + "{\"name\": " + JsonString(journals[i].name) +
                 ", \"path\": " + JsonString(PathText(journals[i].path)) +
@@ -113,21 +115,23 @@ std::string AsJson(const std::vector<LoadedJournal>& journals,
 }  // namespace
 
 int RunCards(std::span<const std::string> args) {
-    const AuditArguments arguments = ParseAuditArguments(args, {"--format", "--central", "--db"});
+    const AuditArguments arguments =
+        ParseAuditArguments(args, {"--format", "--central", "--db", "--unverified"});
     if (arguments.central) {
         return RunCentralCards(arguments);
     }
-    const std::vector<LoadedJournal> journals = LoadJournals(JournalPaths(arguments));
+    const std::vector<LoadedJournal> journals =
+        LoadJournals(JournalPaths(arguments), arguments.unverified);
     const std::vector<CardHistory> cards = CardHistories(journals);
     switch (arguments.format) {
         case Format::Table:
-            std::fputs(AsTable(journals, cards).c_str(), stdout);
+            std::fputs(AsTable(journals, cards, arguments.unverified).c_str(), stdout);
             break;
         case Format::Csv:
-            std::fputs(AsCsv(cards).c_str(), stdout);
+            std::fputs(AsCsv(cards, arguments.unverified).c_str(), stdout);
             break;
         case Format::Json:
-            std::fputs(AsJson(journals, cards).c_str(), stdout);
+            std::fputs(AsJson(journals, cards, arguments.unverified).c_str(), stdout);
             break;
     }
     for (const CardHistory& card : cards) {

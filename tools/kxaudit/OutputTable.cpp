@@ -49,7 +49,7 @@ std::string RenderAligned(const Table& table) {
     for (const Column& column : table.columns) {
         names.push_back(column.name);
     }
-    std::string text = line(names);
+    std::string text = (table.unverified ? kUnverifiedLine : "") + line(names);
     for (const auto& row : table.rows) {
         std::vector<std::string> cells;
         for (size_t i = 0; i < row.size(); ++i) {
@@ -72,7 +72,7 @@ std::string CsvField(const std::string& text) {
 }
 
 std::string RenderCsv(const Table& table) {
-    std::string text;
+    std::string text = table.unverified ? kUnverifiedLine : "";
     for (size_t i = 0; i < table.columns.size(); ++i) {
         text += (i == 0 ? "" : ",") + CsvField(table.columns[i].name);
     }
@@ -90,6 +90,9 @@ std::string RenderJson(const Table& table) {
     std::string text = "[";
     for (size_t r = 0; r < table.rows.size(); ++r) {
         text += r == 0 ? "\n  {" : ",\n  {";
+        if (table.unverified) {
+            text += "\"unverified\": true, ";
+        }
         for (size_t i = 0; i < table.columns.size(); ++i) {
             const Column& column = table.columns[i];
             const Cell& cell = table.rows[r][i];

@@ -33,7 +33,14 @@ using Cell = std::variant<std::monostate, std::string, int64_t>;
 struct Table {
     std::vector<Column> columns;
     std::vector<std::vector<Cell>> rows;
+    // Read from journals whose check was skipped (--unverified): said in the first line of a
+    // table or CSV, and in each JSON object.
+    bool unverified = false;
 };
+
+// The first line of an answer read from unchecked journals.
+inline constexpr const char* kUnverifiedLine =
+    "unverified: read without checking the journals' chains and rows\n";
 
 std::string Render(const Table& table, Format format);
 

@@ -44,12 +44,15 @@ std::optional<Sighting> SeenSince(const std::vector<LoadedJournal>& journals,
 }  // namespace
 
 int RunPending(std::span<const std::string> args) {
-    const AuditArguments arguments = ParseAuditArguments(args, {"--format", "--central", "--db"});
+    const AuditArguments arguments =
+        ParseAuditArguments(args, {"--format", "--central", "--db", "--unverified"});
     if (arguments.central) {
         return RunCentralPending(arguments);
     }
-    const std::vector<LoadedJournal> journals = LoadJournals(JournalPaths(arguments));
+    const std::vector<LoadedJournal> journals =
+        LoadJournals(JournalPaths(arguments), arguments.unverified);
     Table table = PendingTable();
+    table.unverified = arguments.unverified;
     for (const LoadedJournal& journal : journals) {
         for (const MoneyAction& action : MoneyActions(journal)) {
             if (action.state == ActionState::Unknown) {

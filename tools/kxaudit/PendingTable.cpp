@@ -58,7 +58,9 @@ std::vector<Cell> PendingLine(const std::string& rowName, const JournalRow& inte
 
 void PrintPending(const Table& table, Format format) {
     if (format == Format::Table && table.rows.empty()) {
-        std::fputs("Nothing pending.\n", stdout);
+        std::fputs(
+            (std::string(table.unverified ? kUnverifiedLine : "") + "Nothing pending.\n").c_str(),
+            stdout);
     } else {
         std::fputs(Render(table, format).c_str(), stdout);
     }

@@ -64,13 +64,16 @@ Table ReportTable(const std::vector<LoadedJournal>& journals, const AuditArgumen
 }  // namespace
 
 int RunReport(std::span<const std::string> args) {
-    const AuditArguments arguments =
-        ParseAuditArguments(args, {"--from", "--to", "--by", "--format", "--central", "--db"});
+    const AuditArguments arguments = ParseAuditArguments(
+        args, {"--from", "--to", "--by", "--format", "--central", "--db", "--unverified"});
     if (arguments.central) {
         return RunCentralReport(arguments);
     }
-    const std::vector<LoadedJournal> journals = LoadJournals(JournalPaths(arguments));
-    std::fputs(Render(ReportTable(journals, arguments), arguments.format).c_str(), stdout);
+    const std::vector<LoadedJournal> journals =
+        LoadJournals(JournalPaths(arguments), arguments.unverified);
+    Table table = ReportTable(journals, arguments);
+    table.unverified = arguments.unverified;
+    std::fputs(Render(table, arguments.format).c_str(), stdout);
     return 0;
 }
 

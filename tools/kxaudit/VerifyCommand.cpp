@@ -1,43 +1,84 @@
-// kxaudit verify: SQLite's integrity check and the hash chain of each journal.
+// kxaudit verify: SQLite's integrity check, the hash chain and what each row holds, of each
+// journal and the sealed journals its history goes back to; and a journal against the row and
+// hash printed on kept receipts.
 
 #include <cstdio>
 
 #include "AuditArguments.h"
+#include "AuditJournals.h"
 #include "AuditText.h"
 #include "CentralCommands.h"
 #include "Commands.h"
-#include "journal/JournalFile.h"
+#include "ReceiptAnchor.h"
 
 namespace kx::audit {
+namespace {
+
+std::string RowCount(int64_t rows) {
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
+std::string Broken(const IntegrityReport& report) {
+    return report.firstBrokenSeq != 0
+               ? "broken at row " + std::to_string(report.firstBrokenSeq) + ": " + report.problem
+               : "broken: " + report.problem;
+}
+
+// One line on the journal; false when it is not as it should be.
+bool SayVerdict(const JournalSource& source) {
+    std::vector<JournalRow> rows;
+    const IntegrityReport report = source.file.VerifyAndRead(rows);
+    const std::string name = PathText(source.path);
+    if (!source.sealedAt) {
+        std::printf("%s: %s\n", name.c_str(),
+                    (report.whole() ? "whole, " + RowCount(report.rows) : Broken(report)).c_str());
+        return report.whole();
+    }
+    const int64_t kept = source.sealedAt->headSeq;
+    if (const auto problem = SealedPartProblem(source, report, rows)) {
+        std::printf("%s: sealed, and %s\n", name.c_str(), problem->c_str());
+        return false;
+    }
+    std::string verdict = "sealed (" + source.sealedAt->reason + "): whole up to row " +
+                          std::to_string(kept) + ", where " + PathText(source.goesOnIn) +
+                          " goes on";
+    if (!report.whole()) {
+        verdict += "; after it, set aside by the seal, " + Broken(report);
+    } else if (report.rows > kept) {
+        verdict += "; rows " + std::to_string(kept + 1) + " to " + std::to_string(report.rows) +
+                   " are set aside by the seal";
+    }
+    std::printf("%s: %s\n", name.c_str(), verdict.c_str());
+    return true;
+}
+
+}  // namespace
 
 int RunVerify(std::span<const std::string> args) {
-    const AuditArguments arguments = ParseAuditArguments(args, {"--central", "--db"});
+    const AuditArguments arguments = ParseAuditArguments(args, {"--central", "--db", "--receipt"});
     if (arguments.central) {
         return RunCentralVerify(arguments);
     }
-    const std::vector<std::filesystem::path> paths = JournalPaths(arguments);
-    std::vector<JournalFile> journals;
-    for (const auto& path : paths) {
-        journals.emplace_back(path);  // every journal readable before any verdict
+    if (!arguments.receipts.empty() && arguments.journals.size() > 1) {
+        throw UsageError("--receipt goes with one journal");
     }
-    int exitCode = 0;
-    for (const JournalFile& journal : journals) {
-        const IntegrityReport report = journal.Verify();
-        const std::string name = PathText(journal.path());
-        if (report.whole()) {
-            std::printf("%s: whole, %lld %s\n", name.c_str(), static_cast<long long>(report.rows),
-                        report.rows == 1 ? "row" : "rows");
-            continue;
-        }
-        exitCode = 1;
-        if (report.firstBrokenSeq != 0) {
-            std::printf("%s: broken at row %lld: %s\n", name.c_str(),
-                        static_cast<long long>(report.firstBrokenSeq), report.problem.c_str());
-        } else {
-            std::printf("%s: broken: %s\n", name.c_str(), report.problem.c_str());
-        }
+    std::vector<HistoryNote> notes;
+    // Every journal readable before any verdict.
+    const std::vector<JournalSource> sources = OpenHistory(JournalPaths(arguments), notes);
+    bool whole = true;
+    for (const HistoryNote& note : notes) {
+        std::printf("%s\n", note.text.c_str());
+        whole = whole && !note.gap;
     }
-    return exitCode;
+    for (const JournalSource& source : sources) {
+        whole = SayVerdict(source) && whole;
+    }
+    for (const ReceiptAnchor& receipt : arguments.receipts) {
+        const ReceiptCheck check = CheckReceipt(sources.front().file, receipt);
+        std::printf("%s\n", check.line.c_str());
+        whole = whole && check.holds;
+    }
+    return whole ? 0 : 1;
 }
 
 }  // namespace kx::audit

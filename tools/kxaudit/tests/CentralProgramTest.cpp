@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include "../../../journal/tests/JournalFixtures.h"
 #include "AuditFixtures.h"
 #include "PostgresServer.h"
 #include "ProgramTest.h"
@@ -405,26 +406,8 @@ TEST_F(CentralTest, AJournalRewrittenAfterShippingIsNamedByTheCentralVerify) {
     ASSERT_EQ(Ship("a").exitCode, 0);
     // Row 6 (a payment of 1.20) made 0.20 behind the journal's back, its chain and head written
     // anew so that the journal alone still looks whole.
-    {
-        const JournalFile file(counters_.File("a"));
-        std::vector<JournalRow> rows = file.Rows();
-        rows[5].amount = 20;
-        RowHash previous = ChainStart(file.id());
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(counters_.Path("a").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "DROP TRIGGER journal_rows_never_change", nullptr, nullptr, nullptr);
-        for (JournalRow& row : rows) {
-            row.hash = ChainHash(previous, file.id(), row);
-            previous = row.hash;
-            const std::string sql =
-                "UPDATE journal_rows SET amount = " + std::to_string(row.amount) + ", hash = x'" +
-                HexText(row.hash) + "' WHERE seq = " + std::to_string(row.seq);
-            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-        }
-        const std::string head = "UPDATE journal_meta SET head_hash = x'" + HexText(previous) + "'";
-        sqlite3_exec(db, head.c_str(), nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    kx::testing::TamperAndRechain(counters_.File("a"),
+                                  "UPDATE journal_rows SET amount = 20 WHERE seq = 6");
     EXPECT_EQ(Run({"verify", "--journal", counters_.Path("a")}).exitCode, 0);
     Busy(a, 1, 3);  // rows 13 to 16, chained on the rewritten row 12
     ASSERT_EQ(Ship("a").exitCode, 0);

@@ -9,8 +9,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include <sqlite3.h>
-
+#include "../../../journal/tests/JournalFixtures.h"
 #include "AuditFixtures.h"
 #include "ProgramTest.h"
 
@@ -273,13 +272,8 @@ TEST_F(KxauditTest, VerifySaysWhetherEachJournalIsWholeOrWhereItBroke) {
     EXPECT_EQ(whole.out, counters_.Path("a") + ": whole, 3 rows\n" + counters_.Path("b") +
                              ": whole, 3 rows\n");
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(counters_.Path("b").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db,
-                 "DROP TRIGGER journal_rows_never_change; "
-                 "UPDATE journal_rows SET amount = 1 WHERE seq = 2",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    kx::testing::TamperWith(counters_.File("b"),
+                            "UPDATE journal_rows SET amount = 1 WHERE seq = 2");
     const Outcome broken = Run(both);
     EXPECT_EQ(broken.exitCode, 1) << broken.err;
     EXPECT_EQ(broken.out, counters_.Path("a") + ": whole, 3 rows\n" + counters_.Path("b") +
