@@ -80,41 +80,47 @@ RowHash ChainHash(const RowHash& previous, const JournalId& journal, const Journ
     return crypto::Sha256(AsText(previous), CanonicalRowBytes(journal, row));
 }
 
-JournalRow LinkRow(const JournalLink& link) {
-    JournalRow row;
-    row.kind = RowKind::Link;
-    row.serial =
-        HexText(link.previous) + " " + std::to_string(link.headSeq) + " " + HexText(link.headHash);
-    row.check = link.reason;
-    return row;
+std::string HeadText(const JournalHead& head) {
+    return HexText(head.id) + " " + std::to_string(head.seq) + " " + HexText(head.hash);
 }
 
-std::optional<JournalLink> LinkOf(const JournalRow& row) {
-    if (row.kind != RowKind::Link) {
-        return std::nullopt;
-    }
-    // "<32 hex> <seq> <64 hex>", the seq in plain decimal digits.
-    const std::string_view text = row.serial;
+std::optional<JournalHead> ParseHeadText(std::string_view text) {
     const size_t first = text.find(' ');
     const size_t last = text.rfind(' ');
     if (first == std::string_view::npos || first == last) {
         return std::nullopt;
     }
-    JournalLink link;
-    link.reason = row.check;
+    JournalHead head;
+    // The seq in plain decimal digits, no sign, no leading zero.
     const std::string_view seq = text.substr(first + 1, last - first - 1);
-    if (!ParseHex(text.substr(0, first), link.previous) ||
-        !ParseHex(text.substr(last + 1), link.headHash) || seq.empty() || seq.size() > 18 ||
-        (seq.size() > 1 && seq[0] == '0')) {
+    if (!ParseHex(text.substr(0, first), head.id) || !ParseHex(text.substr(last + 1), head.hash) ||
+        seq.empty() || seq.size() > 18 || (seq.size() > 1 && seq[0] == '0')) {
         return std::nullopt;
     }
     for (const char digit : seq) {
         if (digit < '0' || digit > '9') {
             return std::nullopt;
         }
-        link.headSeq = link.headSeq * 10 + (digit - '0');
+        head.seq = head.seq * 10 + (digit - '0');
     }
-    return link;
+    return head;
+}
+
+JournalRow LinkRow(const JournalLink& link) {
+    JournalRow row;
+    row.kind = RowKind::Link;
+    row.serial = HeadText(link.sealed);
+    row.check = link.reason;
+    return row;
+}
+
+std::optional<JournalLink> LinkOf(const JournalRow& row) {
+    const auto sealed =
+        row.kind == RowKind::Link ? ParseHeadText(row.serial) : std::optional<JournalHead>();
+    if (!sealed) {
+        return std::nullopt;
+    }
+    return JournalLink{*sealed, row.check};
 }
 
 std::string HexText(std::span<const uint8_t> bytes) {

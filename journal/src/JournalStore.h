@@ -20,11 +20,7 @@ enum class Access { Read, Write };
 inline constexpr std::chrono::milliseconds kLockWait{1000};
 
 // The last row written: where the next one chains on.
-struct Head {
-    JournalId id{};
-    int64_t seq = 0;
-    RowHash hash{};
-};
+using Head = JournalHead;
 
 enum class Contents { Nothing, Journal, SomethingElse };
 // What an SQLite file holds: nothing yet (a new or empty file), a journal, or anything else.

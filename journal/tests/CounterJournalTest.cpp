@@ -379,7 +379,7 @@ TEST_F(CounterJournalTest, AJournalKeepsItsIdAndItsCountAcrossRestarts) {
 }
 
 TEST_F(CounterJournalTest, AJournalStartedAfterASealedOneBeginsWithTheLink) {
-    JournalLink link{JournalId{7}, 12, RowHash{9}, "the chain broke at row 13"};
+    JournalLink link{{JournalId{7}, 12, RowHash{9}}, "the chain broke at row 13"};
     EXPECT_EQ(journal_.StartAfter(link), 1);
     journal_.RecordObservation(GoodRead(kSerial, 100));
 

@@ -107,7 +107,7 @@ TEST(ChainHash, IsSha256OfThePreviousHashAndTheRowsBytes) {
 TEST(LinkRow, NamesTheSealedJournalItsKeptHeadAndTheReason) {
     RowHash head{};
     head.fill(0xCD);
-    const JournalLink link{SomeJournal(), 4711, head, "behind its remembered head"};
+    const JournalLink link{{SomeJournal(), 4711, head}, "behind its remembered head"};
     const JournalRow row = LinkRow(link);
     EXPECT_EQ(row.kind, RowKind::Link);
     std::string headHex;
@@ -146,7 +146,7 @@ TEST(LinkRow, OnlyAWellFormedLinkNamesAJournal) {
     zero.kind = RowKind::Link;
     zero.serial = id + " 0 " + hash;
     ASSERT_TRUE(LinkOf(zero));
-    EXPECT_EQ(LinkOf(zero)->headSeq, 0);
+    EXPECT_EQ(LinkOf(zero)->sealed.seq, 0);
 }
 
 }  // namespace

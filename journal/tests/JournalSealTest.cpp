@@ -35,7 +35,7 @@ TEST(SealJournal, KeepsTheOldRowsAsideAndStartsWithTheLink) {
     {
         const JournalId oldId = JournalFile(file).id();
         const IntegrityReport report = JournalFile(file).Verify();
-        const JournalLink link{oldId, report.rows, report.lastHash, "moved to a new PC"};
+        const JournalLink link{{oldId, report.rows, report.lastHash}, "moved to a new PC"};
         const SealedJournal sealed = SealJournal(file, link, PayCounter(), TickingClock());
         EXPECT_EQ(sealed.setAside.filename(), "KXJournal.sealed-20240501-100000.db");
         EXPECT_EQ(sealed.linkSeq, 1);
@@ -56,8 +56,8 @@ TEST(SealJournal, KeepsTheOldRowsAsideAndStartsWithTheLink) {
 TEST(SealJournal, StartsTheNewJournalWhenTheOldFileIsGone) {
     TempFolder temp;
     const fs::path file = temp.path() / "KXJournal.db";
-    const SealedJournal sealed =
-        SealJournal(file, {JournalId{1}, 5, RowHash{2}, "vanished"}, PayCounter(), TickingClock());
+    const SealedJournal sealed = SealJournal(file, {{JournalId{1}, 5, RowHash{2}}, "vanished"},
+                                             PayCounter(), TickingClock());
     EXPECT_TRUE(sealed.setAside.empty());
     EXPECT_EQ(JournalFile(file).Rows().size(), 1u);
 }

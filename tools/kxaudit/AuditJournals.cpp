@@ -68,15 +68,15 @@ std::vector<JournalSource> OpenHistory(const std::vector<fs::path>& paths,
     // Links of the journals found so far, then of those they found.
     for (size_t i = 0; i < sources.size(); ++i) {
         const auto link = FirstLink(sources[i].file);
-        if (!link || Holds(sources, link->previous)) {
+        if (!link || Holds(sources, link->sealed.id)) {
             continue;
         }
         const fs::path goesOnIn = sources[i].path;
-        const auto sealed = SealedFile(goesOnIn, link->previous);
+        const auto sealed = SealedFile(goesOnIn, link->sealed.id);
         if (!sealed) {
             notes.push_back({PathText(goesOnIn) + " goes on after row " +
-                                 std::to_string(link->headSeq) + " of journal " +
-                                 HexText(link->previous) + ", which is not beside it",
+                                 std::to_string(link->sealed.seq) + " of journal " +
+                                 HexText(link->sealed.id) + ", which is not beside it",
                              true});
             continue;
         }
@@ -89,14 +89,14 @@ std::optional<std::string> SealedPartProblem(const JournalSource& source,
                                              const IntegrityReport& report,
                                              const std::vector<JournalRow>& rows) {
     const JournalLink& link = *source.sealedAt;
-    const std::string where = "row " + std::to_string(link.headSeq) + ", where " +
+    const std::string where = "row " + std::to_string(link.sealed.seq) + ", where " +
                               PathText(source.goesOnIn) + " goes on,";
-    if (report.rows < link.headSeq) {
+    if (report.rows < link.sealed.seq) {
         return where + " is not reached: " + report.problem;
     }
-    const RowHash kept = link.headSeq == 0 ? ChainStart(source.file.id())
-                                           : rows[static_cast<size_t>(link.headSeq - 1)].hash;
-    if (kept != link.headHash) {
+    const RowHash kept = link.sealed.seq == 0 ? ChainStart(source.file.id())
+                                              : rows[static_cast<size_t>(link.sealed.seq - 1)].hash;
+    if (kept != link.sealed.hash) {
         return where + " does not carry the hash its link names";
     }
     return std::nullopt;
@@ -128,7 +128,7 @@ std::vector<LoadedJournal> LoadJournals(const std::vector<fs::path>& paths, bool
             }
         }
         if (source.sealedAt) {
-            rows.resize(std::min(rows.size(), static_cast<size_t>(source.sealedAt->headSeq)));
+            rows.resize(std::min(rows.size(), static_cast<size_t>(source.sealedAt->sealed.seq)));
         }
         journals.push_back({"J" + std::to_string(journals.size() + 1), source.path,
                             source.file.id(), std::move(rows)});

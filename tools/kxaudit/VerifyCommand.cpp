@@ -34,7 +34,7 @@ bool SayVerdict(const JournalSource& source) {
                     (report.whole() ? "whole, " + RowCount(report.rows) : Broken(report)).c_str());
         return report.whole();
     }
-    const int64_t kept = source.sealedAt->headSeq;
+    const int64_t kept = source.sealedAt->sealed.seq;
     if (const auto problem = SealedPartProblem(source, report, rows)) {
         std::printf("%s: sealed, and %s\n", name.c_str(), problem->c_str());
         return false;

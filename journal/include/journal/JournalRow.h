@@ -33,9 +33,9 @@
 // A row's global identity is (journal id, seq).
 //
 // A link is the first row of a journal that goes on after a sealed one (a broken journal set
-// aside): its serial names the sealed journal and the last row of it that the history keeps,
-// "<journal id, 32 hex digits> <seq> <that row's hash, 64 hex digits>" (seq 0 and the chain start
-// when none is kept), and its check says why the journal was sealed.
+// aside): its serial names the sealed journal and the last row of it that the history keeps, in
+// the form of HeadText (seq 0 and the chain start when none is kept), and its check says why the
+// journal was sealed.
 
 #include <array>
 #include <cstdint>
@@ -108,12 +108,24 @@ struct JournalRow {
     bool operator==(const JournalRow&) const = default;
 };
 
+// A row of a journal named by its hash: a journal's head, or the row a link goes on from.
+struct JournalHead {
+    JournalId id{};
+    int64_t seq = 0;  // 0 for none: the hash is then the chain start
+    RowHash hash{};
+
+    bool operator==(const JournalHead&) const = default;
+};
+
+// "<journal id, 32 hex digits> <seq> <hash, 64 hex digits>".
+std::string HeadText(const JournalHead& head);
+// HeadText's form, exactly; nothing for anything else.
+std::optional<JournalHead> ParseHeadText(std::string_view text);
+
 // What a link row names.
 struct JournalLink {
-    JournalId previous{};  // the sealed journal
-    int64_t headSeq = 0;   // its last row that the history keeps; 0 for none
-    RowHash headHash{};    // that row's hash (the sealed journal's chain start for none)
-    std::string reason;    // why it was sealed
+    JournalHead sealed;  // the sealed journal and its last row that the history keeps
+    std::string reason;  // why it was sealed
 
     bool operator==(const JournalLink&) const = default;
 };
