@@ -4,6 +4,8 @@
 #include <span>
 
 #include "card/MemberCardLayout.h"
+#include "card/PurseRecord.h"
+#include "card/SecuredSectors.h"
 #include "mifare/ValueBlock.h"
 
 namespace kx {
@@ -78,6 +80,23 @@ CardDump MemberCardDump(const TMemberCardImage& image) {
         bytes = std::copy(layout::kAccessBits.begin(), layout::kAccessBits.end(), bytes);
         std::copy(layout::kTransportKey.begin(), layout::kTransportKey.end(), bytes);
     }
+    return dump;
+}
+
+CardDump SecuredMemberCardDump(const TMemberCardImage& image, const SchemeKeySet& keys) {
+    CardDump dump = MemberCardDump(image);
+    const SchemeKeyVersion& version = keys.Newest();
+    for (const int sector : layout::kSecuredSectors) {
+        const TrailerBytes trailer = SecuredTrailer(keys, version, image.Serial, sector);
+        std::copy(trailer.begin(), trailer.end(),
+                  BlockOf(dump, sector * layout::kBlocksPerSector + layout::kBlocksPerSector - 1));
+    }
+    const PurseRecord first{1, image.Values[0],
+                            image.Values[layout::kMemberPointsBlock - layout::kStoreMoneyBlock],
+                            static_cast<uint16_t>(version.version)};
+    const PurseSlotBytes slot = SealPurseRecord(first, keys, image.Serial, 0);
+    std::copy(slot.begin(), slot.end(),
+              BlockOf(dump, layout::kPurseSectors[0] * layout::kBlocksPerSector));
     return dump;
 }
 

@@ -128,6 +128,10 @@ int32_t ReaderRead(std::string_view model, int32_t handle, int block, uint8_t da
     return CallCardSdk<&ModelSdk::read>(model, handle, static_cast<uint8_t>(block), data);
 }
 
+int32_t ReaderWrite(std::string_view model, int32_t handle, int block, const uint8_t data[16]) {
+    return CallCardSdk<&ModelSdk::write>(model, handle, static_cast<uint8_t>(block), data);
+}
+
 int32_t ReaderReadVal(std::string_view model, int32_t handle, int block, uint32_t& value) {
     return CallCardSdk<&ModelSdk::readval>(model, handle, static_cast<uint8_t>(block), &value);
 }

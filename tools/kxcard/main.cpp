@@ -19,7 +19,7 @@ constexpr kx::tool::Subcommand kSubcommands[] = {
     {"issue",
      "OUT [--name TEXT] [--cer-no TEXT] [--cer-type N] [--sex N] [--address TEXT] "
      "[--phone DIGITS] [--birthday YYYY-MM-DD] [--balance YUAN] [--points N] [--serial HEX8] "
-     "[--scheme N] [--issuer HEX4]",
+     "[--scheme N] [--issuer HEX4] [--keys FILE]",
      kx::RunIssue},
     {"place", "DUMP [--dist DIR]", kx::RunPlace},
     {"remove", "[--dist DIR]", kx::RunRemove},

@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 const std::set<std::string> kReaderRf{
     "rf_init",      "rf_beep",           "rf_request", "rf_anticoll", "rf_select",
-    "rf_load_key",  "rf_authentication", "rf_read",    "rf_readval",  "rf_decrement",
-    "rf_increment", "rf_halt",           "rf_exit"};
-const std::set<std::string> kReaderDc{"dc_init",           "dc_beep", "dc_card",    "dc_load_key",
-                                      "dc_authentication", "dc_read", "dc_readval", "dc_decrement",
-                                      "dc_increment",      "dc_halt", "dc_exit"};
+    "rf_load_key",  "rf_authentication", "rf_read",    "rf_write",    "rf_readval",
+    "rf_decrement", "rf_increment",      "rf_halt",    "rf_exit"};
+const std::set<std::string> kReaderDc{
+    "dc_init",  "dc_beep",    "dc_card",      "dc_load_key",  "dc_authentication", "dc_read",
+    "dc_write", "dc_readval", "dc_decrement", "dc_increment", "dc_halt",           "dc_exit"};
 
 struct ExpectedExports {
     const char* file;  // under dist/

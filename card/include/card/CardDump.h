@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "card/MemberCard.h"
+#include "card/SchemeKeys.h"
 
 namespace kx {
 
@@ -24,5 +25,10 @@ std::optional<TMemberCardImage> MemberCardImageFromDump(const CardDump& dump);
 // The card that reads as image: block 0 with the serial, the sectors, the value blocks in
 // value-block format, and every trailer with the transport keys.
 CardDump MemberCardDump(const TMemberCardImage& image);
+
+// The same card issued secured under the newest version of keys (a recharge key set): the secured
+// sectors keyed for the card with their access conditions, and purse slot 0 signed with counter 1,
+// the balance and the points (slot 1 left empty). Throws std::invalid_argument without key B.
+CardDump SecuredMemberCardDump(const TMemberCardImage& image, const SchemeKeySet& keys);
 
 }  // namespace kx

@@ -65,5 +65,31 @@ inline constexpr int kSpareValueBlock = 14;
 // (key A may do everything). The transactions open every sector with this key A.
 inline constexpr std::array<uint8_t, 6> kTransportKey{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 inline constexpr std::array<uint8_t, 4> kAccessBits{0xFF, 0x07, 0x80, 0x69};
+inline constexpr std::size_t kTrailerKeyA = 0;        // 6 bytes
+inline constexpr std::size_t kTrailerAccessBits = 6;  // 4 bytes, the last one free
+inline constexpr std::size_t kTrailerKeyB = 10;       // 6 bytes
+
+// A secured card ([KXSecurity]): the sectors below carry keys derived for the card (key A and key
+// B of one scheme version), and access conditions (C1 C2 C3 per block) under which a phone with
+// the transport key opens nothing and key A cannot add value. Sector 0 stays on the transport key.
+//
+// The purse record: two slots written alternately, each of two blocks in its own sector, so that
+// a write torn between the blocks spoils only the slot being written.
+inline constexpr std::array<int, 2> kPurseSectors{5, 6};
+inline constexpr int kPurseSlotBlocks = 2;  // the sector's first two blocks
+inline constexpr std::array<int, 5> kSecuredSectors{kSector2, kValueSector, kSector4,
+                                                    kPurseSectors[0], kPurseSectors[1]};
+inline constexpr Field kPurseCounter{0, 4};      // transactions, least significant byte first
+inline constexpr Field kPurseBalance{4, 4};      // cents, as block 12 must hold
+inline constexpr Field kPursePoints{8, 4};       // as block 13 must hold
+inline constexpr Field kPurseKeyVersion{12, 2};  // the scheme version whose MAC secret signed it
+inline constexpr Field kPurseSigned{0, 16};      // what the MAC covers, after the serial and slot
+inline constexpr Field kPurseMac{16, 16};        // AES-CMAC of the MAC secret
+
+inline constexpr uint8_t kMemberDataCondition = 0b100;  // read with A or B, write with B
+inline constexpr uint8_t kValueCondition = 0b110;       // read, decrement with A; increment with B
+inline constexpr uint8_t kPurseCondition = 0b000;       // read and write with A (the MAC guards)
+inline constexpr uint8_t kSecuredTrailerCondition = 0b011;  // keys and access bits written with B
+inline constexpr uint8_t kTrailerFreeByte = 0x69;
 
 }  // namespace kx::card_layout

@@ -1,5 +1,5 @@
 #pragma once
-// The eleven reader operations, dispatched by model name to the bound SDK functions.
+// The twelve reader operations, dispatched by model name to the bound SDK functions.
 // 0 is success; -1 means no model, no such operation, or an exception inside the SDK call.
 
 #include <cstdint>
@@ -15,6 +15,7 @@ int32_t ReaderLoadKey(std::string_view model, int32_t handle, int keyMode, int s
                       const uint8_t key[6]);
 int32_t ReaderAuthentication(std::string_view model, int32_t handle, int keyMode, int sector);
 int32_t ReaderRead(std::string_view model, int32_t handle, int block, uint8_t data[16]);
+int32_t ReaderWrite(std::string_view model, int32_t handle, int block, const uint8_t data[16]);
 int32_t ReaderReadVal(std::string_view model, int32_t handle, int block, uint32_t& value);
 int32_t ReaderDecrement(std::string_view model, int32_t handle, int block, uint32_t amount);
 int32_t ReaderIncrement(std::string_view model, int32_t handle, int block, uint32_t amount);

@@ -31,6 +31,7 @@ struct ModelSdk {
     LoadKeyFn load_key = nullptr;
     AuthenticationFn authentication = nullptr;
     ReadFn read = nullptr;
+    WriteFn write = nullptr;
     ReadValFn readval = nullptr;
     ValueFn decrement = nullptr;
     ValueFn increment = nullptr;

@@ -19,6 +19,7 @@ enum ReaderOp : unsigned {
     opIncrement = 1u << 8,
     opHalt = 1u << 9,
     opExit = 1u << 10,
+    opWrite = 1u << 11,  // secured cards only: the purse record and re-keying
 };
 using ReaderOps = unsigned;
 

@@ -25,6 +25,7 @@ KX_DC_EXPORT std::remove_pointer_t<kx::DcCardFn> dc_card;
 KX_DC_EXPORT std::remove_pointer_t<kx::LoadKeyFn> dc_load_key;
 KX_DC_EXPORT std::remove_pointer_t<kx::AuthenticationFn> dc_authentication;
 KX_DC_EXPORT std::remove_pointer_t<kx::ReadFn> dc_read;
+KX_DC_EXPORT std::remove_pointer_t<kx::WriteFn> dc_write;
 KX_DC_EXPORT std::remove_pointer_t<kx::ReadValFn> dc_readval;
 KX_DC_EXPORT std::remove_pointer_t<kx::ValueFn> dc_decrement;
 KX_DC_EXPORT std::remove_pointer_t<kx::ValueFn> dc_increment;
@@ -141,6 +142,18 @@ int16_t KX_SDK_CALL dc_read(int32_t handle, uint8_t block, uint8_t* data) {
             std::copy(bytes.begin(), bytes.end(), data);
         }
         return status;
+    });
+}
+
+int16_t KX_SDK_CALL dc_write(int32_t handle, uint8_t block, const uint8_t* data) {
+    using namespace kx::pcsc;
+    if (!data) {
+        return kBadArgument;
+    }
+    return OnReader(handle, [&](OpenReader& open) {
+        BlockBytes bytes{};
+        std::copy_n(data, bytes.size(), bytes.begin());
+        return open.session.Write(block, bytes);
     });
 }
 

@@ -99,6 +99,11 @@ DcStatus MifareSession::Read(uint8_t block, BlockBytes& data) {
     return kOk;
 }
 
+DcStatus MifareSession::Write(uint8_t block, const BlockBytes& data) {
+    Answer answer;
+    return Exchange(WriteBlockCommand(block, data), answer);
+}
+
 std::optional<DcStatus> MifareSession::TryValueCommand(std::span<const uint8_t> command,
                                                        std::size_t dataLength, Answer& answer) {
     if (valueCommands_ == ValueCommands::Absent) {
@@ -172,9 +177,7 @@ DcStatus MifareSession::ChangeValueByWrite(uint8_t block, ValueOperation operati
     const uint32_t changed =
         operation == ValueOperation::Increment ? current + amount : current - amount;
     valueBlock->value = static_cast<int32_t>(changed);
-    // One block write: the card writes all 16 bytes or none.
-    Answer answer;
-    return Exchange(WriteBlockCommand(block, mifare::EncodeValueBlock(*valueBlock)), answer);
+    return Write(block, mifare::EncodeValueBlock(*valueBlock));
 }
 
 }  // namespace kx::pcsc

@@ -65,6 +65,22 @@ TEST_F(DcFunctionsTest, ReadsTheCardOnTheFirstReaderOverUsb) {
     EXPECT_EQ(dc.card(handle, 0, &serial), kBadHandle);
 }
 
+TEST_F(DcFunctionsTest, WritesABlockOfTheOpenSectorWithUpdateBinary) {
+    VpcdCard card(MemberCard());
+    ASSERT_TRUE(Present(card));
+    int32_t handle = 0;
+    ASSERT_TRUE(OpenSector(1, handle));
+    const mifare::BlockBytes written{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(dc.write(handle, 5, written.data()), kOk);
+    mifare::BlockBytes read{};
+    ASSERT_EQ(dc.read(handle, 5, read.data()), kOk);
+    EXPECT_EQ(read, written);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), BlockOf(card.Image(), 5).begin()));
+    EXPECT_EQ(dc.write(handle, 8, written.data()), kCardRefused) << "sector 2 is not open";
+    EXPECT_EQ(dc.write(handle, 5, nullptr), kBadArgument);
+    EXPECT_EQ(dc.exit(handle), kOk);
+}
+
 TEST_F(DcFunctionsTest, SerialPortNumbersCountReadersFromZero) {
     VpcdCard card(MemberCard());
     ASSERT_TRUE(Present(card, 1));

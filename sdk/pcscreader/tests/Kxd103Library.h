@@ -18,6 +18,7 @@ struct Kxd103Library {
     LoadKeyFn load_key;
     AuthenticationFn authentication;
     ReadFn read;
+    WriteFn write;
     ReadValFn readval;
     ValueFn decrement;
     ValueFn increment;
@@ -45,6 +46,7 @@ inline const Kxd103Library& Kxd103() {
         bind(bound.load_key, "dc_load_key");
         bind(bound.authentication, "dc_authentication");
         bind(bound.read, "dc_read");
+        bind(bound.write, "dc_write");
         bind(bound.readval, "dc_readval");
         bind(bound.decrement, "dc_decrement");
         bind(bound.increment, "dc_increment");

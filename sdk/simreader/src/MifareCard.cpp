@@ -15,34 +15,39 @@ constexpr uint8_t kKeyAB = kKeyA | kKeyB;
 // Which keys may do what to a data block, by condition 0bC1C2C3 (MF1S50 datasheet table 8).
 struct DataRights {
     uint8_t read;
+    uint8_t write;
     uint8_t increment;
     uint8_t decrementTransfer;
 };
 constexpr std::array<DataRights, 8> kDataRights{{
-    {kKeyAB, kKeyAB, kKeyAB},  // 000 transport configuration
-    {kKeyAB, 0, kKeyAB},       // 001 value block, decrement only
-    {kKeyAB, 0, 0},            // 010
-    {kKeyB, 0, 0},             // 011
-    {kKeyAB, 0, 0},            // 100
-    {kKeyB, 0, 0},             // 101
-    {kKeyAB, kKeyB, kKeyAB},   // 110 value block, recharge with key B
-    {0, 0, 0},                 // 111
+    {kKeyAB, kKeyAB, kKeyAB, kKeyAB},  // 000 transport configuration
+    {kKeyAB, 0, 0, kKeyAB},            // 001 value block, decrement only
+    {kKeyAB, 0, 0, 0},                 // 010
+    {kKeyB, kKeyB, 0, 0},              // 011
+    {kKeyAB, kKeyB, 0, 0},             // 100 read with either key, write with key B
+    {kKeyB, 0, 0, 0},                  // 101
+    {kKeyAB, kKeyB, kKeyB, kKeyAB},    // 110 value block, recharge with key B
+    {0, 0, 0, 0},                      // 111
 }};
 
-// Which keys may read the access bytes and key B of a trailer (key A is never readable).
+// Which keys may read and write the parts of a trailer (key A is never readable), by the
+// trailer's condition (datasheet table 7).
 struct TrailerRights {
+    uint8_t writeKeyA;
     uint8_t readAccessBits;
+    uint8_t writeAccessBits;
     uint8_t readKeyB;
+    uint8_t writeKeyB;
 };
 constexpr std::array<TrailerRights, 8> kTrailerRights{{
-    {kKeyA, kKeyA},  // 000
-    {kKeyA, kKeyA},  // 001 transport configuration
-    {kKeyA, kKeyA},  // 010
-    {kKeyAB, 0},     // 011
-    {kKeyAB, 0},     // 100
-    {kKeyAB, 0},     // 101
-    {kKeyAB, 0},     // 110
-    {kKeyAB, 0},     // 111
+    {kKeyA, kKeyA, 0, kKeyA, kKeyA},      // 000
+    {kKeyA, kKeyA, kKeyA, kKeyA, kKeyA},  // 001 transport configuration
+    {0, kKeyA, 0, kKeyA, 0},              // 010
+    {kKeyB, kKeyAB, kKeyB, 0, kKeyB},     // 011 keys and access bits written with key B
+    {kKeyB, kKeyAB, 0, 0, kKeyB},         // 100
+    {0, kKeyAB, kKeyB, 0, 0},             // 101
+    {0, kKeyAB, 0, 0, 0},                 // 110
+    {0, kKeyAB, 0, 0, 0},                 // 111
 }};
 
 uint8_t KeyBit(KeyType keyType) {
@@ -76,19 +81,6 @@ std::optional<uint8_t> AccessConditionOf(const CardBytes& bytes, int block) {
     const uint8_t c2 = b8 >> bit & 1;
     const uint8_t c3 = b8 >> (4 + bit) & 1;
     return static_cast<uint8_t>(c1 << 2 | c2 << 1 | c3);
-}
-
-std::array<uint8_t, 3> EncodeAccessBytes(const std::array<uint8_t, 4>& conditions) {
-    uint8_t c1 = 0;
-    uint8_t c2 = 0;
-    uint8_t c3 = 0;
-    for (int bit = 0; bit < 4; ++bit) {
-        c1 |= (conditions[bit] >> 2 & 1) << bit;
-        c2 |= (conditions[bit] >> 1 & 1) << bit;
-        c3 |= (conditions[bit] & 1) << bit;
-    }
-    return {static_cast<uint8_t>((~c2 & 0x0F) << 4 | (~c1 & 0x0F)),
-            static_cast<uint8_t>(c1 << 4 | (~c3 & 0x0F)), static_cast<uint8_t>(c3 << 4 | c2)};
 }
 
 uint32_t MifareCard::Serial() const {
@@ -127,8 +119,9 @@ SimStatus MifareCard::Allowed(int block, BlockOp op) const {
         return kAccessDenied;
     }
     if (IsTrailer(block)) {
-        // Only reads reach a trailer; what it reveals is masked in Read.
-        return op == BlockOp::Read ? kOk : kAccessDenied;
+        // Reads and writes reach a trailer: Read masks what it may not reveal, Write checks each
+        // part it changes.
+        return op == BlockOp::Read || op == BlockOp::Write ? kOk : kAccessDenied;
     }
     // Block 0 holds the UID and the maker's data: whatever its access bits say, it is read-only.
     if (block == 0 && op != BlockOp::Read) {
@@ -140,6 +133,9 @@ SimStatus MifareCard::Allowed(int block, BlockOp op) const {
     switch (op) {
         case BlockOp::Read:
             allowed = (rights.read & key) != 0;
+            break;
+        case BlockOp::Write:
+            allowed = (rights.write & key) != 0;
             break;
         case BlockOp::Increment:
             // The incremented value still has to be transferred back into the block.
@@ -169,6 +165,36 @@ SimStatus MifareCard::Read(int block, Block& data) const {
             std::fill_n(data.begin() + 10, 6, 0);
         }
     }
+    return kOk;
+}
+
+SimStatus MifareCard::WriteTrailer(int block, const Block& data) {
+    const TrailerRights rights = kTrailerRights[*AccessConditionOf(bytes_, block)];
+    const uint8_t key = KeyBit(authenticated_->keyType);
+    const auto stored = BlockBytes(bytes_, block);
+    // A part the key may not write must be given as it stands; key A is compared with the stored
+    // key, as a card would simply keep it.
+    const auto changes = [&](int first, int count) {
+        return !std::equal(data.begin() + first, data.begin() + first + count,
+                           stored.begin() + first);
+    };
+    if ((changes(0, 6) && (rights.writeKeyA & key) == 0) ||
+        (changes(6, 4) && (rights.writeAccessBits & key) == 0) ||
+        (changes(10, 6) && (rights.writeKeyB & key) == 0)) {
+        return kAccessDenied;
+    }
+    std::copy(data.begin(), data.end(), bytes_.begin() + block * kBlockSize);
+    return kOk;
+}
+
+SimStatus MifareCard::Write(int block, const Block& data) {
+    if (const SimStatus status = Allowed(block, BlockOp::Write); status != kOk) {
+        return status;
+    }
+    if (IsTrailer(block)) {
+        return WriteTrailer(block, data);
+    }
+    std::copy(data.begin(), data.end(), bytes_.begin() + block * kBlockSize);
     return kOk;
 }
 

@@ -82,6 +82,21 @@ int16_t Read(const char* function, int32_t handle, uint8_t block, uint8_t* data)
         handle, block);
 }
 
+// The block's bytes stay out of the trace: a trailer holds keys.
+int16_t Write(const char* function, int32_t handle, uint8_t block, const uint8_t* data) {
+    return SdkCall<int16_t>(
+        function, TraceResult::Shown,
+        [&](SimReader& reader) -> SimStatus {
+            if (data == nullptr) {
+                return kBadArgument;
+            }
+            Block bytes{};
+            std::copy_n(data, bytes.size(), bytes.begin());
+            return reader.Write(handle, block, bytes);
+        },
+        handle, block);
+}
+
 int16_t ReadVal(const char* function, int32_t handle, uint8_t block, uint32_t* value) {
     return SdkCall<int16_t>(
         function, TraceResult::Shown,
@@ -173,6 +188,9 @@ KX_SIM_EXPORT int16_t KX_SDK_CALL rf_authentication(int32_t handle, uint8_t mode
 KX_SIM_EXPORT int16_t KX_SDK_CALL rf_read(int32_t handle, uint8_t block, uint8_t* data) {
     return Read("rf_read", handle, block, data);
 }
+KX_SIM_EXPORT int16_t KX_SDK_CALL rf_write(int32_t handle, uint8_t block, const uint8_t* data) {
+    return Write("rf_write", handle, block, data);
+}
 KX_SIM_EXPORT int16_t KX_SDK_CALL rf_readval(int32_t handle, uint8_t block, uint32_t* value) {
     return ReadVal("rf_readval", handle, block, value);
 }
@@ -197,6 +215,7 @@ static_assert(std::is_same_v<decltype(&rf_select), kx::RfSelectFn>);
 static_assert(std::is_same_v<decltype(&rf_load_key), kx::LoadKeyFn>);
 static_assert(std::is_same_v<decltype(&rf_authentication), kx::AuthenticationFn>);
 static_assert(std::is_same_v<decltype(&rf_read), kx::ReadFn>);
+static_assert(std::is_same_v<decltype(&rf_write), kx::WriteFn>);
 static_assert(std::is_same_v<decltype(&rf_readval), kx::ReadValFn>);
 static_assert(std::is_same_v<decltype(&rf_decrement), kx::ValueFn>);
 static_assert(std::is_same_v<decltype(&rf_increment), kx::ValueFn>);
@@ -246,6 +265,9 @@ KX_SIM_EXPORT int16_t KX_SDK_CALL dc_authentication(int32_t handle, uint8_t mode
 KX_SIM_EXPORT int16_t KX_SDK_CALL dc_read(int32_t handle, uint8_t block, uint8_t* data) {
     return Read("dc_read", handle, block, data);
 }
+KX_SIM_EXPORT int16_t KX_SDK_CALL dc_write(int32_t handle, uint8_t block, const uint8_t* data) {
+    return Write("dc_write", handle, block, data);
+}
 KX_SIM_EXPORT int16_t KX_SDK_CALL dc_readval(int32_t handle, uint8_t block, uint32_t* value) {
     return ReadVal("dc_readval", handle, block, value);
 }
@@ -268,6 +290,7 @@ static_assert(std::is_same_v<decltype(&dc_card), kx::DcCardFn>);
 static_assert(std::is_same_v<decltype(&dc_load_key), kx::LoadKeyFn>);
 static_assert(std::is_same_v<decltype(&dc_authentication), kx::AuthenticationFn>);
 static_assert(std::is_same_v<decltype(&dc_read), kx::ReadFn>);
+static_assert(std::is_same_v<decltype(&dc_write), kx::WriteFn>);
 static_assert(std::is_same_v<decltype(&dc_readval), kx::ReadValFn>);
 static_assert(std::is_same_v<decltype(&dc_decrement), kx::ValueFn>);
 static_assert(std::is_same_v<decltype(&dc_increment), kx::ValueFn>);

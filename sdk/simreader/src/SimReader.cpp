@@ -195,6 +195,10 @@ SimStatus SimReader::Increment(int32_t handle, int block, uint32_t amount) {
     return ChangeValue(handle, [&](MifareCard& card) { return card.Increment(block, amount); });
 }
 
+SimStatus SimReader::Write(int32_t handle, int block, const Block& data) {
+    return ChangeValue(handle, [&](MifareCard& card) { return card.Write(block, data); });
+}
+
 SimStatus SimReader::Halt(int32_t handle) {
     return OnCard(handle, CardState::Active, [&](Session& session) {
         session.halted = session.presentation;

@@ -1,10 +1,16 @@
 #include "simreader/TraceLine.h"
 
+#include <algorithm>
+
 namespace kx::sim {
 
 std::string TraceArgument(TraceKey key) {
     if (key.bytes == nullptr) {
         return "NULL";
+    }
+    // The factory transport key is public; any other key is a secret and is masked.
+    if (!std::all_of(key.bytes, key.bytes + 6, [](uint8_t byte) { return byte == 0xFF; })) {
+        return "************";
     }
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;

@@ -95,7 +95,8 @@ TEST(TraceLine, FormatsArgumentsKeysAndResults) {
     EXPECT_EQ(TraceLine("dc_load_key",
                         TraceArguments(int32_t{7}, uint8_t{0}, uint8_t{0}, TraceKey{key}), 0),
               "dc_load_key(7, 0, 0, FFFFFFFFFFFF) = 0");
-    EXPECT_EQ(TraceArguments(TraceKey{mixed}), "001AB23C09F0");
+    // Any key but the public transport key is a secret: the trace masks it.
+    EXPECT_EQ(TraceArguments(TraceKey{mixed}), "************");
     EXPECT_EQ(TraceLine("dc_beep", TraceArguments(int32_t{7}, uint16_t{30}), std::nullopt),
               "dc_beep(7, 30)");
     EXPECT_EQ(TraceLine("rf_select", TraceArguments(int32_t{-1}, uint32_t{4294967295u}), -2),

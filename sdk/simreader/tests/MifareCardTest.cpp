@@ -152,6 +152,101 @@ TEST_F(MifareCardTest, ValueOperationsFollowTheAccessConditions) {
     }
 }
 
+TEST_F(MifareCardTest, BlockWritesFollowTheAccessConditions) {
+    struct Case {
+        const char* what;
+        uint8_t condition;
+        KeyType key;
+        SimStatus write;
+    };
+    const Case cases[] = {
+        {"transport, key A", 0b000, KeyType::A, kOk},
+        {"member data: A", 0b100, KeyType::A, kAccessDenied},
+        {"member data: B", 0b100, KeyType::B, kOk},
+        {"value block: A", 0b110, KeyType::A, kAccessDenied},
+        {"value block: B", 0b110, KeyType::B, kOk},
+        {"decrement only: B", 0b001, KeyType::B, kAccessDenied},
+        {"key B only: A", 0b011, KeyType::A, kAccessDenied},
+        {"never: B", 0b111, KeyType::B, kAccessDenied},
+    };
+    const Block written{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetTrailer(2, {c.condition, c.condition, c.condition, 0b011});  // key B secret
+        MifareCard card = Card();
+        ASSERT_EQ(card.Authenticate(c.key, 2, c.key == KeyType::A ? kTransportKey : kKeyB), kOk);
+        EXPECT_EQ(card.Write(9, written), c.write);
+        const bool changed =
+            std::equal(written.begin(), written.end(), card.Bytes().begin() + 9 * kBlockSize);
+        EXPECT_EQ(changed, c.write == kOk);
+        EXPECT_EQ(card.Write(12, written), kNotAuthenticated);
+    }
+}
+
+TEST_F(MifareCardTest, TrailerWritesChangeOnlyWhatTheKeyMayChange) {
+    const Key newA{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
+    const Key newB{0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6};
+    const auto trailerWith = [](const Key& a, const std::array<uint8_t, 3>& access, const Key& b) {
+        Block trailer{};
+        std::copy(a.begin(), a.end(), trailer.begin());
+        std::copy(access.begin(), access.end(), trailer.begin() + 6);
+        trailer[9] = 0x69;
+        std::copy(b.begin(), b.end(), trailer.begin() + 10);
+        return trailer;
+    };
+    const auto secured = EncodeAccessBytes({0b100, 0b100, 0b100, 0b011});
+    const auto transport = EncodeAccessBytes({0, 0, 0, 0b001});
+    struct Case {
+        const char* what;
+        std::array<uint8_t, 4> before;  // the sector's conditions
+        KeyType key;
+        Block written;
+        SimStatus status;
+    };
+    const Case cases[] = {
+        {"transport: key A re-keys the sector",
+         {0, 0, 0, 0b001},
+         KeyType::A,
+         trailerWith(newA, secured, newB),
+         kOk},
+        {"secured: key A cannot change key A",
+         {0b100, 0b100, 0b100, 0b011},
+         KeyType::A,
+         trailerWith(newA, secured, kKeyB),
+         kAccessDenied},
+        {"secured: key A cannot change key B",
+         {0b100, 0b100, 0b100, 0b011},
+         KeyType::A,
+         trailerWith(kTransportKey, secured, newB),
+         kAccessDenied},
+        {"secured: key A cannot open the access bits",
+         {0b100, 0b100, 0b100, 0b011},
+         KeyType::A,
+         trailerWith(kTransportKey, transport, kKeyB),
+         kAccessDenied},
+        {"secured: key B changes both keys and the bits",
+         {0b100, 0b100, 0b100, 0b011},
+         KeyType::B,
+         trailerWith(newA, transport, newB),
+         kOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetTrailer(4, c.before);
+        MifareCard card = Card();
+        ASSERT_EQ(card.Authenticate(c.key, 4, c.key == KeyType::A ? kTransportKey : kKeyB), kOk);
+        EXPECT_EQ(card.Write(TrailerOfSector(4), c.written), c.status);
+        const bool changed = std::equal(c.written.begin(), c.written.end(),
+                                        card.Bytes().begin() + TrailerOfSector(4) * kBlockSize);
+        EXPECT_EQ(changed, c.status == kOk);
+    }
+
+    // Block 0 carries the UID: never written, whatever its access bits say.
+    MifareCard card = Card();
+    ASSERT_EQ(card.Authenticate(KeyType::A, 0, kTransportKey), kOk);
+    EXPECT_EQ(card.Write(0, Block{}), kAccessDenied);
+}
+
 TEST_F(MifareCardTest, ValuesWrapAsSigned32BitAndKeepTheirAddress) {
     PutBlock(12, mifare::EncodeValueBlock({5, 12}));
     PutBlock(13, mifare::EncodeValueBlock({std::numeric_limits<int32_t>::max(), 13}));

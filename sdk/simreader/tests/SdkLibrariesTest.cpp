@@ -15,6 +15,7 @@
 #include "TestFolder.h"
 #include "card/CardTransactions.h"
 #include "card/MemberCard.h"
+#include "card/ReaderDriver.h"
 #include "card/SdkBinding.h"
 #include "mifare/ValueBlock.h"
 #include "simreader/DumpFile.h"
@@ -32,16 +33,16 @@ struct BuiltLibrary {
 
 const std::set<std::string> kRfFunctions{
     "rf_init",      "rf_beep",           "rf_request", "rf_anticoll", "rf_select",
-    "rf_load_key",  "rf_authentication", "rf_read",    "rf_readval",  "rf_decrement",
-    "rf_increment", "rf_halt",           "rf_exit"};
+    "rf_load_key",  "rf_authentication", "rf_read",    "rf_write",    "rf_readval",
+    "rf_decrement", "rf_increment",      "rf_halt",    "rf_exit"};
 const std::vector<BuiltLibrary> kLibraries{
     {"KXD100", KX_SIM_KXD100, kRfFunctions},
     {"KXD101", KX_SIM_KXD101, kRfFunctions},
     {"KXD102", KX_SIM_KXD102, {"qz_beep", "qz_exit"}},
     {"KXD103",
      KX_SIM_KXD103,
-     {"dc_init", "dc_beep", "dc_card", "dc_load_key", "dc_authentication", "dc_read", "dc_readval",
-      "dc_decrement", "dc_increment", "dc_halt", "dc_exit"}},
+     {"dc_init", "dc_beep", "dc_card", "dc_load_key", "dc_authentication", "dc_read", "dc_write",
+      "dc_readval", "dc_decrement", "dc_increment", "dc_halt", "dc_exit"}},
     {"KXD104", KX_SIM_KXD104, kRfFunctions},
 };
 
@@ -75,7 +76,7 @@ class SdkLibrariesTest : public ::testing::Test {
             std::filesystem::copy_file(
                 library.path, installation_ / "LibaryDir" / (std::string(library.model) + ".so"));
         }
-        BindReaderSdk(installation_, kPayTerminalOps | kIncTerminalOps);
+        BindReaderSdk(installation_, kPayTerminalOps | kIncTerminalOps | opWrite);
         SetTransactionPause([](int) {});
     }
     static void TearDownTestSuite() {
@@ -282,6 +283,45 @@ TEST_F(SdkLibrariesTest, ACardWhoseSector3AnswersAnotherKey) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "dc_read(1, 18) = 0"), 1);
     EXPECT_EQ(DecMemberCard(0, "KXD103", 1250, kSerial), -1);
     ExpectBalance(kBalance);
+}
+
+TEST_F(SdkLibrariesTest, ABlockWriteChangesTheDumpAndItsTraceShowsNoSecret) {
+    const uint8_t data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const uint8_t secretKey[6] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    const int32_t handle = ReaderInit(0, "KXD103");
+    uint32_t serial = 0;
+    ASSERT_EQ(ReaderCard("KXD103", handle, serial), 0);
+    EXPECT_EQ(ReaderLoadKey("KXD103", handle, 0, 6, secretKey), 0);
+    ASSERT_EQ(ReaderLoadKey("KXD103", handle, 0, 5, card_layout::kTransportKey.data()), 0);
+    ASSERT_EQ(ReaderAuthentication("KXD103", handle, 0, 5), 0);
+    EXPECT_EQ(ReaderWrite("KXD103", handle, 20, data), 0);
+    EXPECT_NE(ReaderWrite("KXD103", handle, 24, data), 0) << "outside the open sector";
+    ReaderExit(handle, "KXD103");
+
+    const auto bytes = ReadDump(dump_);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(std::equal(std::begin(data), std::end(data), bytes->begin() + 20 * kBlockSize));
+    const auto trace = Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "dc_load_key(1, 0, 6, ************) = 0"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "dc_write(1, 20) = 0"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "dc_write(1, 24) = 7"), 1);
+}
+
+TEST_F(SdkLibrariesTest, ATransportKeyOpensNoSecuredSectorOfACardIssuedWithKeys) {
+    Kxcard("keys new " + Quote((folder_.Path() / "keys").string()));
+    const auto secured = folder_.Path() / "secured.mfd";
+    Kxcard("issue " + Quote(secured.string()) + " --serial 1A2B3C4D --balance 100.50 --keys " +
+           Quote((folder_.Path() / "keys" / "recharge.kxkeys").string()));
+    Kxcard("place " + Quote(secured.string()) + " --dist " + Quote(installation_.string()));
+    const auto issued = ReadDump(secured);
+
+    TMemberCardImage image;
+    EXPECT_EQ(ReadMemberCard(0, "KXD103", image), -1);
+    EXPECT_EQ(IncMemberCard(0, "KXD103", 100000, kSerial), -1);
+    const auto trace = Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "dc_authentication(1, 0, 2) = 6"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "dc_authentication(1, 0, 3) = 6"), 1);
+    EXPECT_EQ(ReadDump(secured), issued);
 }
 
 TEST_F(SdkLibrariesTest, NothingIsTracedWithoutTheTraceFile) {

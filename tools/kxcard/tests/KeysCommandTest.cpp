@@ -131,5 +131,30 @@ TEST_F(KxcardKeysTest, AFileOpenToOthersAndBadArgumentsAreRefusedClearly) {
     EXPECT_FALSE(fs::exists(Path("x")));
 }
 
+TEST_F(KxcardKeysTest, IssueWithTheRechargeFileKeysTheCardAndAPaymentFileCannotIssue) {
+    ASSERT_EQ(Run({"keys", "new", Path("keys")}).exitCode, 0);
+    const Outcome issued = Run({"issue", Path("card.mfd"), "--serial", "1A2B3C4D", "--balance",
+                                "12.34", "--keys", Path("keys/recharge.kxkeys")});
+    ASSERT_EQ(issued.exitCode, 0) << issued.err;
+    const std::string dump = test::Contents(Path("card.mfd"));
+    ASSERT_EQ(dump.size(), 1024u);
+    const std::string transportTrailer(
+        "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x07\x80\x69\xFF\xFF\xFF\xFF\xFF\xFF", 16);
+    for (int sector = 0; sector < 16; ++sector) {
+        const bool secured = sector >= 2 && sector <= 6;
+        EXPECT_EQ(dump.substr((sector * 4 + 3) * 16, 16) == transportTrailer, !secured)
+            << "sector " << sector;
+    }
+    const Outcome decoded = Run({"decode", Path("card.mfd")});
+    EXPECT_NE(decoded.out.find("\"StoreMoney\":1234}"), std::string::npos) << decoded.out;
+
+    const Outcome refused = Run({"issue", Path("pay.mfd"), "--keys", Path("keys/pay.kxkeys")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("holds no key B (a payment key file): issuing needs the recharge"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(Path("pay.mfd")));
+}
+
 }  // namespace
 }  // namespace kx

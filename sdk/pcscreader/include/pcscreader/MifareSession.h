@@ -39,6 +39,8 @@ class MifareSession {
     DcStatus LoadKey(uint8_t mode, uint8_t sector, const Key& key);
     DcStatus Authenticate(uint8_t mode, uint8_t sector);
     DcStatus Read(uint8_t block, BlockBytes& data);
+    // UPDATE BINARY of one block: the card writes all 16 bytes or none.
+    DcStatus Write(uint8_t block, const BlockBytes& data);
     DcStatus ReadValue(uint8_t block, uint32_t& value);
     DcStatus Decrement(uint8_t block, uint32_t amount);
     DcStatus Increment(uint8_t block, uint32_t amount);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "mifare/AccessBits.h"
 #include "mifare/KeyMode.h"
 #include "simreader/SimStatus.h"
 
@@ -24,7 +25,7 @@ using Key = std::array<uint8_t, 6>;
 using mifare::KeyType;
 
 // The data-block operations the access bits govern. Transfer shares its column with decrement.
-enum class BlockOp { Read, Increment, DecrementTransfer };
+enum class BlockOp { Read, Write, Increment, DecrementTransfer };
 
 constexpr int SectorOfBlock(int block) {
     return block / 4;
@@ -40,8 +41,7 @@ constexpr bool IsTrailer(int block) {
 // fail their inverse check (the sector is then unusable).
 std::optional<uint8_t> AccessConditionOf(const CardBytes& bytes, int block);
 
-// Access bytes 6-8 for four blocks' conditions (0bC1C2C3 each, trailer last).
-std::array<uint8_t, 3> EncodeAccessBytes(const std::array<uint8_t, 4>& conditions);
+using mifare::EncodeAccessBytes;
 
 class MifareCard {
   public:
@@ -59,6 +59,9 @@ class MifareCard {
     void Deauthenticate() { authenticated_.reset(); }
 
     SimStatus Read(int block, Block& data) const;
+    // All 16 bytes or none. A trailer takes only the parts the key may write; the parts it may
+    // not must come as they stand.
+    SimStatus Write(int block, const Block& data);
     SimStatus ReadValue(int block, int32_t& value) const;
     // Changes the value and transfers it into the same block; the value wraps as a signed 32-bit
     // number and does not stop at zero.
@@ -72,6 +75,7 @@ class MifareCard {
     };
 
     SimStatus Allowed(int block, BlockOp op) const;
+    SimStatus WriteTrailer(int block, const Block& data);
     SimStatus ChangeValue(int block, BlockOp op, uint32_t delta);
 
     CardBytes bytes_;

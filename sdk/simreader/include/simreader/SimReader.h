@@ -59,6 +59,7 @@ class SimReader {
     SimStatus ReadValue(int32_t handle, int block, uint32_t& value);
     SimStatus Decrement(int32_t handle, int block, uint32_t amount);
     SimStatus Increment(int32_t handle, int block, uint32_t amount);
+    SimStatus Write(int32_t handle, int block, const Block& data);
     SimStatus Halt(int32_t handle);
 
   private:
@@ -78,6 +79,7 @@ class SimReader {
     // Runs op when the handle is open and its card is still on the reader in the required state.
     template <typename Op>
     SimStatus OnCard(int32_t handle, CardState required, Op op);
+    // Any change of the card (a value operation, a block write), written back to its dump.
     template <typename Change>
     SimStatus ChangeValue(int32_t handle, Change change);
 

@@ -1,6 +1,7 @@
 #pragma once
-// One line of the call trace: `name(arg, arg, ...) = result`, integers in decimal, key bytes as
-// 12 uppercase hexadecimal digits, out-parameters left out.
+// One line of the call trace: `name(arg, arg, ...) = result`, integers in decimal, the transport
+// key as 12 uppercase hexadecimal digits and any other key as 12 asterisks, out-parameters and
+// written data left out.
 
 #include <concepts>
 #include <cstdint>
