@@ -182,9 +182,9 @@ void TKxNetInfoTerminalMainForm::FormShow() {
     spAutoReadTime->setValue(values.autoReadSeconds);
     chAutoReaderCard->setChecked(values.autoRead);
     journal_ = TerminalJournal::ForProgram(programFolder_, "KXNetInfoTerminal");
+    cardList_ = CounterCardList::ForProgram(programFolder_);
     if (const std::string problem = journal_.ProblemAtStart(); !problem.empty()) {
-        lbMessageInfo->setText(QString::fromStdString(problem));
-        lbMessageInfo->adjustSize();
+        ShowMessage(problem);
         boxes_.show(this, {QApplication::applicationDisplayName(), QString::fromStdString(problem),
                            QMessageBox::Ok, QMessageBox::Warning});
     }
@@ -222,8 +222,12 @@ void TKxNetInfoTerminalMainForm::ReadAndShowCard() {
         // The read stands; only the line tells that the journal was not written.
         if (const std::string problem = journal_.RecordRead(check, record, autoReading_);
             !problem.empty()) {
-            lbMessageInfo->setText(QString::fromStdString(problem));
-            lbMessageInfo->adjustSize();
+            ShowMessage(problem);
+        }
+        // Only shown here: this terminal changes no card.
+        if (const std::string line = cardList_.Check(record.MemberCode).MessageLine();
+            !line.empty()) {
+            ShowMessage(line);
         }
     }
     if (display.invalidBirthdayError) {
@@ -246,9 +250,13 @@ void TKxNetInfoTerminalMainForm::ShowCardRead(const CardReadDisplay& display) {
         suiCurStoreMoney->setValue(*display.storeMoneyCents / 100.0);
     }
     if (display.message) {
-        lbMessageInfo->setText(QString::fromStdString(*display.message));
-        lbMessageInfo->adjustSize();
+        ShowMessage(*display.message);
     }
+}
+
+void TKxNetInfoTerminalMainForm::ShowMessage(const std::string& text) {
+    lbMessageInfo->setText(QString::fromStdString(text));
+    lbMessageInfo->adjustSize();
 }
 
 bool TKxNetInfoTerminalMainForm::ReadReportingErrors() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "card/CardTransactions.h"
+#include "cardlist/CounterCardList.h"
 #include "journal/TerminalJournal.h"
 #include "settings/TerminalOptions.h"
 #include "widgets/MessageBoxes.h"
@@ -60,6 +61,7 @@ class TKxNetInfoTerminalMainForm : public PictureWindow {
     void SaveReaderSettings();
     ReaderControlValues ReaderControls() const;
     void ShowCardRead(const CardReadDisplay& display);
+    void ShowMessage(const std::string& text);
 
     void atReaderCardExecute();
     void atConnectionExecute();
@@ -75,6 +77,7 @@ class TKxNetInfoTerminalMainForm : public PictureWindow {
     MessageBoxes& boxes_;
     const std::filesystem::path programFolder_;
     TerminalJournal journal_;
+    CounterCardList cardList_;
     // The read at hand was started by the timer: a card lying on the reader is journaled once.
     bool autoReading_ = false;
 

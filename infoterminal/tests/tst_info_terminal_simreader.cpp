@@ -17,6 +17,7 @@
 #include "FmKxNetInfoTerminalMain.h"
 #include "card/ReaderSdk.h"
 #include "card/SdkBinding.h"
+#include "cardlist/CardListFile.h"
 #include "journal/CounterJournal.h"
 #include "journal/JournalFile.h"
 #include "widgets/testing/RecordingMessageBoxes.h"
@@ -32,6 +33,7 @@ class InfoTerminalSimReaderTest : public QObject {
     void failedReadOnlyChangesTheMessage();
     void autoReadIsJournaledOnlyWhenTheCardChanged();
     void autoReadJournalsACardWrittenBackAfterAPayment();
+    void blockedCardIsShownAsBlocked();
 
   private:
     // Runs kxcard with the installation of this test; false (and a warning) on failure.
@@ -257,6 +259,33 @@ void InfoTerminalSimReaderTest::autoReadJournalsACardWrittenBackAfterAPayment() 
     const QByteArray out = kxaudit.readAllStandardOutput();
     QCOMPARE(kxaudit.exitCode(), 1);
     QVERIFY2(out.contains("card 0A0B0C0D") && out.contains("1 does not add up"), out.constData());
+    RemoveJournal();
+}
+
+// With Central=1 the card list beside the journal is looked at each read: a blocked card is shown
+// with the list's reason on the message line, its fields read as ever.
+void InfoTerminalSimReaderTest::blockedCardIsShownAsBlocked() {
+    StartJournal();
+    QFile settings(installation_.filePath("DataBase/KXConF.ini"));
+    QVERIFY(settings.open(QIODevice::Append) && settings.write("[KXJournal]\r\nCentral=1\r\n") > 0);
+    settings.close();
+    kx::CardList list;
+    list.version = 7;
+    list.blocked["0A0B0C0D"] = "挂失";
+    kx::WriteCardListFile(kx::CardListFilePath(Folder()), list);
+    QVERIFY(IssueAndPlace("王五", "0A0B0C0D", "88.5"));
+    const auto form = NewWindow();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_F10);
+    QCOMPARE(form->findChild<QLabel*>("lbMessageInfo")->text(), QStringLiteral("此卡已停用：挂失"));
+    QCOMPARE(form->findChild<QLineEdit*>("etMemberName")->text(), QStringLiteral("王五"));
+
+    QVERIFY(IssueAndPlace("赵六", "00C0FFEE", "0.07"));
+    QTest::keyClick(form.get(), Qt::Key_F10);
+    QCOMPARE(form->findChild<QLabel*>("lbMessageInfo")->text(),
+             QStringLiteral("读取会员数据成功！"));
+    QFile::remove(QString::fromStdString(kx::CardListFilePath(Folder()).string()));
     RemoveJournal();
 }
 

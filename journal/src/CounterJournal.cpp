@@ -215,6 +215,12 @@ int64_t CounterJournal::RecordObservation(const CardObservation& observation) {
     return Write([&](Store& store) { return store.Append(row); });
 }
 
+int64_t CounterJournal::RecordBlockedCard(const std::string& serial) {
+    JournalRow row = NewRow(RowKind::Observation, serial);
+    row.check = kBlockedCheck;
+    return Write([&](Store& store) { return store.Append(row); });
+}
+
 std::optional<int64_t> CounterJournal::RecordObservationIfChanged(
     const CardObservation& observation) {
     const JournalRow row =

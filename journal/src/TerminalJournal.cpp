@@ -27,6 +27,17 @@ Refusal RefusalOf(ValueOutcome outcome) {
     }
 }
 
+// Runs a write of the journal: empty, or why it failed.
+template <typename Work>
+std::string ProblemOf(Work&& work) {
+    try {
+        work();
+        return {};
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
 }  // namespace
 
 TerminalJournal TerminalJournal::ForProgram(const std::filesystem::path& programFolder,
@@ -70,17 +81,21 @@ std::string TerminalJournal::RecordRead(TCardCheck check, const TMemberRecord& r
     if (!journal_) {
         return {};
     }
-    try {
+    return ProblemOf([&] {
         const CardObservation observation = ObservationOfRead(check, record);
         if (onlyIfChanged) {
             journal_->RecordObservationIfChanged(observation);
         } else {
             journal_->RecordObservation(observation);
         }
+    });
+}
+
+std::string TerminalJournal::RecordBlockedCard(const std::string& serial) {
+    if (!journal_) {
         return {};
-    } catch (const std::exception& error) {
-        return error.what();
     }
+    return ProblemOf([&] { journal_->RecordBlockedCard(serial); });
 }
 
 TerminalJournal::HeldConfirmation TerminalJournal::ConfirmHeld(std::optional<int64_t> intent,

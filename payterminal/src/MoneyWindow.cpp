@@ -186,6 +186,7 @@ void MoneyWindow::FormShow() {
     receipts_ = ReceiptPrinter(LoadReceiptOptions(programFolder_, option),
                                ReceiptPrinter::PrintIFIn(programFolder_));
     journal_ = TerminalJournal::ForProgram(programFolder_, kind_.programName);
+    cardList_ = CounterCardList::ForProgram(programFolder_);
     if (const std::string problem = journal_.ProblemAtStart(); !problem.empty()) {
         showMessage(QString::fromStdString(problem));
         showResultBox(QString::fromStdString(problem), QMessageBox::Ok, QMessageBox::Warning);
@@ -242,11 +243,27 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
     }
     // A card failing its checks is journaled too: a broken check byte may be a hand edit.
     showJournalProblem(journal_.RecordRead(check, record, false));
-    const ReadOutcome read{true, check, check == TCardCheck::ccOk ? record.StoreMoney : 0};
+    const CounterCardList::Verdict listed = cardList_.Check(record.MemberCode);
+    const ReadOutcome read{true, check, check == TCardCheck::ccOk ? record.StoreMoney : 0,
+                           listed.blockedReason.has_value()};
+    // A held action is settled by the read whatever the list says: that changes no card.
     if (unsettled_) {
         SettleHeldAction(read);
     }
+    if (listed.blockedReason) {
+        RefuseBlockedCard(listed);
+    } else if (!listed.problem.empty()) {
+        showMessage(QString::fromStdString(listed.problem));
+    }
     return read;
+}
+
+void MoneyWindow::RefuseBlockedCard(const CounterCardList::Verdict& listed) {
+    moneyAction->setEnabled(false);
+    showMessage(QString::fromStdString(listed.MessageLine()));
+    showResultBox(QString::fromStdString(listed.RefusalText()), kFailureButtons,
+                  QMessageBox::NoIcon);
+    showJournalProblem(journal_.RecordBlockedCard(etMemberCode->text().toStdString()));
 }
 
 void MoneyWindow::SettleHeldAction(const ReadOutcome& read) {
@@ -355,8 +372,9 @@ void MoneyWindow::MoneyActionExecute() {
         showResultBox(kOtherCardMessage, kFailureButtons, QMessageBox::NoIcon);
         return;
     }
-    // A card that failed its checks is never written: its message stands.
-    if (read.readOk && read.check != TCardCheck::ccOk) {
+    // A card that failed its checks, or that the card list blocks, is never written: its
+    // message stands.
+    if (read.readOk && (read.check != TCardCheck::ccOk || read.blocked)) {
         return;
     }
     // After a failed read this compares the balance still shown, and only ever refuses.

@@ -24,6 +24,7 @@
 #include "card/CardDump.h"
 #include "card/ReaderDriver.h"
 #include "card/SdkBinding.h"
+#include "cardlist/CardListFile.h"
 #include "journal/JournalFile.h"
 
 namespace kx::test {
@@ -95,8 +96,13 @@ class SimReaderEndToEndTest : public QObject {
     void cardSwappedBetweenF10AndF5MovesNeitherCard();
     void otherWindowsChangingTheCardLeaveTheUnknownPending();
     void twoProgramsPayingAtOnceAccountForEveryCent();
+    void blockedCardIsRefusedBeforeAnyValueOperation_data();
+    void blockedCardIsRefusedBeforeAnyValueOperation();
+    void listThatFailsItsCheckIsNotUsed_data();
+    void listThatFailsItsCheckIsNotUsed();
 
   private:
+    void writeCardList(int64_t version, const char* blockedSerial) const;
     QString dumpPath() const { return installation_.filePath("card.mfd"); }
     QString secondDumpPath() const { return installation_.filePath("second.mfd"); }
     QString faultsFile() const { return installation_.filePath("LibaryDir/SimReader/faults"); }
@@ -132,8 +138,9 @@ void SimReaderEndToEndTest::init() {
     QFile::remove(faultsFile());
     QFile::remove(dumpPath());
     QFile::remove(secondDumpPath());
-    for (const char* file : {"DataBase/KXConF.ini", "DataBase/KXJournal.db",
-                             "DataBase/KXJournal.db-wal", "DataBase/KXJournal.db-shm"}) {
+    for (const char* file :
+         {"DataBase/KXConF.ini", "DataBase/KXJournal.db", "DataBase/KXJournal.db-wal",
+          "DataBase/KXJournal.db-shm", "DataBase/KXCardList.txt"}) {
         // Windows removes no read-only file, as a test before may have left the journal.
         QFile::setPermissions(installation_.filePath(file), QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(installation_.filePath(file));
@@ -885,6 +892,119 @@ void SimReaderEndToEndTest::twoProgramsPayingAtOnceAccountForEveryCent() {
     QCOMPARE(balanceOnCard(), kOpeningCents % kCents);
     QCOMPARE(uint32_t(paid) * kCents, kOpeningCents - balanceOnCard());
 #endif
+}
+
+const QByteArray kCentralSettings = kReaderSettings + "[KXJournal]\r\nCentral=1\r\n";
+const char* kLossReason = "挂失 2026-12-01";
+
+// The card list as kxaudit pull leaves it, made by hand.
+void SimReaderEndToEndTest::writeCardList(int64_t version, const char* blockedSerial) const {
+    CardList list;
+    list.version = version;
+    list.blocked[blockedSerial] = kLossReason;
+    WriteCardListFile(CardListFilePath(installation_.path().toStdString()), list);
+}
+
+void SimReaderEndToEndTest::blockedCardIsRefusedBeforeAnyValueOperation_data() {
+    QTest::addColumn<Terminal>("terminal");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("listedBeforeF10");  // else between F10 and F5
+    QTest::addColumn<bool>("refused");
+    for (const Terminal terminal : kTerminals) {
+        NewRow(terminal, "blocked when F10 reads it") << kCentralSettings << true << true;
+        NewRow(terminal, "blocked between F10 and F5") << kCentralSettings << false << true;
+        NewRow(terminal, "a list without Central=1 is not looked at")
+            << kReaderSettings << true << false;
+    }
+}
+
+// Refused at the read, on the line and in a box, with the reason; journaled; F5 stays off, and
+// a card blocked after F10 is refused by the read at the start of F5, before any card write.
+void SimReaderEndToEndTest::blockedCardIsRefusedBeforeAnyValueOperation() {
+    QFETCH(Terminal, terminal);
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, listedBeforeF10);
+    QFETCH(bool, refused);
+    WriteSettingsFile(installation_.path(), settings);
+    if (listedBeforeF10) {
+        writeCardList(3, "0A0B0C0D");
+    }
+    CardAccess cardLayer;
+    ShownWindow w(terminal, cardLayer, installation_.path());
+    const QString refusal = "此卡已停用：" + QString::fromUtf8(kLossReason);
+    w.key(Qt::Key_F10);
+    QCOMPARE(w.find<QLineEdit>("etMemberCode")->text(), "0A0B0C0D");
+    QCOMPARE(w.message()->text(), refused && listedBeforeF10 ? refusal : "读取会员数据成功！");
+    QCOMPARE(w.moneyAction()->isEnabled(), !(refused && listedBeforeF10));
+    if (!listedBeforeF10) {
+        writeCardList(3, "0A0B0C0D");
+    }
+    QTest::mouseClick(w.find<QLabel>("Label3"), Qt::LeftButton);
+    w.key(Qt::Key_F5);
+    QCOMPARE(w.moneyAction()->isEnabled(), false);
+    if (!refused) {
+        QVERIFY(balanceOnCard() != kOpeningCents);
+        return;
+    }
+    QCOMPARE(balanceOnCard(), kOpeningCents);
+    QCOMPARE(w.message()->text(), refusal);
+    QCOMPARE(w.boxes.shown.size(), 1);
+    QCOMPARE(w.boxes.shown[0].request.text, refusal);
+    QStringList rows;
+    for (const JournalRow& row : JournalFile(journalFile().toStdString()).Rows()) {
+        rows << RowSummary(row) + " " + QString::fromStdString(row.serial + " " + row.check);
+    }
+    const QStringList blockedAtF10 = {"observation 25000 0A0B0C0D ccOk",
+                                      "observation 0 0A0B0C0D blocked"};
+    // F10 read it unblocked; the read at the start of F5 refused it.
+    const QStringList blockedAtF5 = {"observation 25000 0A0B0C0D ccOk",
+                                     "observation 25000 0A0B0C0D ccOk",
+                                     "observation 0 0A0B0C0D blocked"};
+    QCOMPARE(rows, listedBeforeF10 ? blockedAtF10 : blockedAtF5);
+}
+
+void SimReaderEndToEndTest::listThatFailsItsCheckIsNotUsed_data() {
+    RowPerTerminal("");
+}
+
+// A copy of the list edited after the pull (the card unblocked by hand) is not used: a window
+// that read the good copy goes on refusing with it, one started after the bad copy has no list;
+// both say so.
+void SimReaderEndToEndTest::listThatFailsItsCheckIsNotUsed() {
+    QFETCH(Terminal, terminal);
+    WriteSettingsFile(installation_.path(), kCentralSettings);
+    writeCardList(3, "0A0B0C0D");
+    CardAccess cardLayer;
+    ShownWindow running(terminal, cardLayer, installation_.path());
+    running.key(Qt::Key_F10);
+    QVERIFY(!running.moneyAction()->isEnabled());
+
+    const QString listFile =
+        QString::fromStdString(CardListFilePath(installation_.path().toStdString()).string());
+    QFile file(listFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    text.replace("blocked 0A0B0C0D", "blocked 0A0B0C0E");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) > 0);
+    file.close();
+
+    running.key(Qt::Key_F10);
+    QVERIFY(!running.moneyAction()->isEnabled());
+    QVERIFY2(running.message()->text().startsWith("此卡已停用：" + QString::fromUtf8(kLossReason) +
+                                                  " The card list "),
+             qPrintable(running.message()->text()));
+    QVERIFY(running.message()->text().endsWith(
+        "failed its check (its hash does not match its contents): the list of version 3 read "
+        "before stays in use."));
+
+    ShownWindow started(terminal, cardLayer, installation_.path());
+    started.key(Qt::Key_F10);
+    QVERIFY(started.moneyAction()->isEnabled());
+    QVERIFY2(started.message()->text().endsWith(
+                 "no card is refused until kxaudit pull brings a good one."),
+             qPrintable(started.message()->text()));
+    QCOMPARE(balanceOnCard(), kOpeningCents);
 }
 
 }  // namespace

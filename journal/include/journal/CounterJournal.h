@@ -49,6 +49,9 @@ struct CardObservation {
 // decode reached them. Nothing else of the record is taken.
 CardObservation ObservationOfRead(TCardCheck check, const TMemberRecord& record);
 
+// The check of a blocked card's refusal (CounterJournal::RecordBlockedCard).
+inline constexpr const char* kBlockedCheck = "blocked";
+
 struct JournalTime {
     int64_t utcMillis = 0;         // since 1970-01-01 00:00 UTC
     int32_t utcOffsetSeconds = 0;  // local time = UTC + offset
@@ -85,6 +88,10 @@ class CounterJournal {
     // taken from a done outcome or confirmation journaled after it. The new row's seq, or nothing
     // when it was unchanged.
     std::optional<int64_t> RecordObservationIfChanged(const CardObservation& observation);
+    // A card the counter refused because the central card list blocks it: an observation whose
+    // check is kBlockedCheck, without balance or points. Returns the row's seq; throws
+    // JournalError.
+    int64_t RecordBlockedCard(const std::string& serial);
 
     // Committed before the value operation; its seq names the intent. Throws JournalError (the
     // window refuses the action with what()): the file or folder read-only, the disk full, the

@@ -40,6 +40,10 @@ class TerminalJournal {
     // the journal was not written.
     std::string RecordRead(TCardCheck check, const TMemberRecord& record, bool onlyIfChanged);
 
+    // A card refused because the central card list blocks it. Empty, or why the journal was not
+    // written.
+    std::string RecordBlockedCard(const std::string& serial);
+
     struct HeldConfirmation {
         // The journal's word: nothing when it is off, has no intent or was not written.
         std::optional<Settlement> settlement;

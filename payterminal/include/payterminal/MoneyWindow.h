@@ -16,6 +16,7 @@
 #include "card/CardTransactions.h"
 #include "card/MemberCard.h"
 #include "card/ValueSettlement.h"
+#include "cardlist/CounterCardList.h"
 #include "journal/TerminalJournal.h"
 #include "receipt/ReceiptPrinter.h"
 #include "settings/TerminalOptions.h"
@@ -83,6 +84,7 @@ class MoneyWindow : public PictureWindow {
         bool readOk = false;
         TCardCheck check = TCardCheck::ccOk;
         uint32_t balanceCents = 0;  // when check is ccOk
+        bool blocked = false;       // the card list blocks the card: refused
     };
 
     // A debit or credit of this window whose answer was lost and the card gone: held until the
@@ -113,6 +115,8 @@ class MoneyWindow : public PictureWindow {
     void HeldActionUntellable(const UnsettledAction& held);
     // "支付结果未知（卡号 …，金额 … 元），…": what the message line shows while it is held.
     QString HeldText(const UnsettledAction& held) const;
+    // A card the card list blocks: told, journaled, and no money action until another read.
+    void RefuseBlockedCard(const CounterCardList::Verdict& listed);
     // After a success told by a re-read, F5 waits for a new amount.
     void amountEdited();
     void PrintReceipt(uint32_t cents, uint32_t balanceAfter, std::optional<int64_t> intent);
@@ -135,6 +139,7 @@ class MoneyWindow : public PictureWindow {
     const std::filesystem::path programFolder_;
     ReceiptPrinter receipts_;
     TerminalJournal journal_;
+    CounterCardList cardList_;
     std::optional<UnsettledAction> unsettled_;
     bool awaitingNewAmount_ = false;
 };
