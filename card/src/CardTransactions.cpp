@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "TransactionSteps.h"
 #include "card/MemberCardLayout.h"
 #include "card/ReaderDriver.h"
 
@@ -11,6 +12,7 @@ namespace kx {
 namespace {
 
 namespace layout = card_layout;
+using namespace transaction_steps;
 
 constexpr int kKeyMode = 0;
 constexpr int kFailureBeepGapMs = 50;
@@ -26,21 +28,6 @@ void Pause(int milliseconds) {
     } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
-}
-
-// The reader sounds twice for a failed transaction, once for a good one.
-int FailTransaction(std::string_view model, int32_t handle) {
-    ReaderBeep(model, handle);
-    Pause(kFailureBeepGapMs);
-    ReaderBeep(model, handle);
-    ReaderExit(handle, model);
-    return -1;
-}
-
-int FinishTransaction(std::string_view model, int32_t handle) {
-    ReaderBeep(model, handle);
-    ReaderExit(handle, model);
-    return 0;
 }
 
 bool OpenSector(std::string_view model, int32_t handle, int sector) {
@@ -82,32 +69,13 @@ bool ReadValueSector(std::string_view model, int32_t handle, std::array<uint32_t
     return true;
 }
 
-using ValueOperation = int32_t (*)(std::string_view model, int32_t handle, int block,
-                                   uint32_t amount);
-// Whether the change of balance by cents stays within 0 .. 4,294,967,295: the value block wraps.
-using BalanceRule = ValueOutcome (*)(uint32_t balance, uint32_t cents);
-
-ValueOutcome DebitRule(uint32_t balance, uint32_t cents) {
-    return balance < cents ? ValueOutcome::BalanceTooLow : ValueOutcome::Done;
-}
-
-ValueOutcome CreditRule(uint32_t balance, uint32_t cents) {
-    return cents > UINT32_MAX - balance ? ValueOutcome::BalanceTooHigh : ValueOutcome::Done;
-}
-
 ValueOutcome RunValueChange(int portIndex, std::string_view model, uint32_t cents,
                             uint32_t readSerial, ValueOperation change, BalanceRule rule,
                             uint32_t& balance) {
     const int32_t handle = ReaderInit(portIndex, model);
-    uint32_t serial = 0;
-    if (ReaderCard(model, handle, serial) != 0) {
-        FailTransaction(model, handle);
-        return ValueOutcome::Failed;
-    }
-    // With two cards in the field, anticollision may pick another card than the read did.
-    if (serial != readSerial) {
-        FailTransaction(model, handle);
-        return ValueOutcome::OtherCard;
+    if (const ValueOutcome selected = SelectReadCard(model, handle, readSerial);
+        selected != ValueOutcome::Done) {
+        return selected;
     }
     if (!OpenSector(model, handle, kValueSector) ||
         ReaderReadVal(model, handle, kStoreMoneyBlock, balance) != 0) {
@@ -139,6 +107,47 @@ int ChangeStoreMoney(int portIndex, std::string_view model, uint32_t cents, uint
 }
 
 }  // namespace
+
+namespace transaction_steps {
+
+// The reader sounds twice for a failed transaction, once for a good one.
+int FailTransaction(std::string_view model, int32_t handle) {
+    ReaderBeep(model, handle);
+    Pause(kFailureBeepGapMs);
+    ReaderBeep(model, handle);
+    ReaderExit(handle, model);
+    return -1;
+}
+
+int FinishTransaction(std::string_view model, int32_t handle) {
+    ReaderBeep(model, handle);
+    ReaderExit(handle, model);
+    return 0;
+}
+
+ValueOutcome DebitRule(uint32_t balance, uint32_t cents) {
+    return balance < cents ? ValueOutcome::BalanceTooLow : ValueOutcome::Done;
+}
+
+ValueOutcome CreditRule(uint32_t balance, uint32_t cents) {
+    return cents > UINT32_MAX - balance ? ValueOutcome::BalanceTooHigh : ValueOutcome::Done;
+}
+
+ValueOutcome SelectReadCard(std::string_view model, int32_t handle, uint32_t readSerial) {
+    uint32_t serial = 0;
+    if (ReaderCard(model, handle, serial) != 0) {
+        FailTransaction(model, handle);
+        return ValueOutcome::Failed;
+    }
+    // With two cards in the field, anticollision may pick another card than the read did.
+    if (serial != readSerial) {
+        FailTransaction(model, handle);
+        return ValueOutcome::OtherCard;
+    }
+    return ValueOutcome::Done;
+}
+
+}  // namespace transaction_steps
 
 void SetTransactionPause(PauseFn pause) {
     gPause = pause;
