@@ -2,14 +2,16 @@
 
 #include <array>
 
+#include "central/CentralRows.h"
+
 namespace kx {
 namespace {
 
 using Reason = CentralError::Reason;
 
-// Version 1. The canonical bytes of a row as journal/JournalRow.h lays them out, rebuilt in SQL:
-// integers little-endian, text as a u32 byte count and its UTF-8.
-constexpr const char* kVersion1 = R"(
+// The schema as made today; a database made by an older kxaudit is brought here by kMigrations.
+// The rows' table and hash come from the column table (CentralRows.h).
+constexpr const char* kTablesBeforeRows = R"(
 CREATE TABLE kx_central (
     version integer NOT NULL,
     central_id text NOT NULL,
@@ -25,28 +27,11 @@ CREATE TABLE kx_journals (
     first_shipped timestamptz NOT NULL DEFAULT now(),
     last_shipped timestamptz
 );
-CREATE TABLE kx_rows (
-    journal_no integer NOT NULL REFERENCES kx_journals,
-    seq bigint NOT NULL,
-    kind smallint NOT NULL,
-    utc_ms bigint NOT NULL,
-    utc_offset_s integer NOT NULL,
-    shop text NOT NULL,
-    counter text NOT NULL,
-    program text NOT NULL,
-    serial text NOT NULL,
-    card_check text NOT NULL,
-    balance bigint,
-    points bigint,
-    amount bigint NOT NULL,
-    direction smallint,
-    intent_seq bigint,
-    outcome smallint,
-    refusal smallint NOT NULL,
-    settlement smallint,
-    hash bytea NOT NULL,
-    PRIMARY KEY (journal_no, seq)
-);
+)";
+
+// Integers little-endian in `width` bytes, text as a u32 byte count and its UTF-8, as the canonical
+// bytes of journal/JournalRow.h have them.
+constexpr const char* kIndexesAndEncoders = R"(
 -- cards: each card's rows in time order; report: money actions by day; outcomes by their intent.
 CREATE INDEX kx_rows_by_card ON kx_rows (serial, utc_ms, journal_no, seq);
 CREATE INDEX kx_rows_by_intent ON kx_rows (journal_no, intent_seq) WHERE intent_seq IS NOT NULL;
@@ -65,21 +50,18 @@ CREATE FUNCTION kx_chain_start(journal_id bytea) RETURNS bytea LANGUAGE sql IMMU
 PARALLEL SAFE AS $$
     SELECT sha256(convert_to('KXJournal chain start', 'UTF8') || journal_id)
 $$;
-CREATE FUNCTION kx_row_hash(previous bytea, journal_id bytea, r kx_rows) RETURNS bytea
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT sha256(previous || '\x01'::bytea || journal_id || kx_le(r.seq, 8) ||
-        kx_le(r.kind, 1) || kx_le(r.utc_ms, 8) || kx_le(r.utc_offset_s, 4) || kx_text(r.shop) ||
-        kx_text(r.counter) || kx_text(r.program) || kx_text(r.serial) || kx_text(r.card_check) ||
-        kx_le((r.balance IS NOT NULL)::integer, 1) || kx_le(coalesce(r.balance, 0), 4) ||
-        kx_le((r.points IS NOT NULL)::integer, 1) || kx_le(coalesce(r.points, 0), 4) ||
-        kx_le(r.amount, 4) || kx_le(coalesce(r.direction, 0), 1) ||
-        kx_le(coalesce(r.intent_seq, 0), 8) || kx_le(coalesce(r.outcome, 0), 1) ||
-        kx_le(r.refusal, 1) || kx_le(coalesce(r.settlement, 0), 1))
-$$;
 )";
 
+std::string CurrentSchema() {
+    return kTablesBeforeRows + CentralRowsTableSql() + kIndexesAndEncoders + CentralRowHashSql();
+}
+
 // Migrations[i] takes the schema from version i + 1 to i + 2.
-constexpr std::array<const char*, kCentralSchemaVersion - 1> kMigrations{};
+const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
+    // 2: a range check on every column, and a hash over every byte of each (version 1 hashed
+    // only the low bytes of some, so a changed amount could keep its hash).
+    [] { return CentralRangeChecksSql() + CentralRowHashSql(); },
+};
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {
     const QueryRows table = db.Query("SELECT to_regclass('kx_central') IS NOT NULL");
@@ -114,7 +96,7 @@ SchemaChange InitCentralSchema(const CentralDatabase& db) {
                                                      std::to_string(kCentralSchemaVersion));
         }
         if (change.from == 0) {
-            db.Execute(kVersion1);
+            db.Execute(CurrentSchema());
             db.Query(
                 "INSERT INTO kx_central (version, central_id) VALUES ($1, "
                 "gen_random_uuid()::text)",
@@ -122,7 +104,7 @@ SchemaChange InitCentralSchema(const CentralDatabase& db) {
             change.to = kCentralSchemaVersion;
         }
         for (int version = change.to; version < kCentralSchemaVersion; ++version) {
-            db.Execute(kMigrations[static_cast<size_t>(version - 1)]);
+            db.Execute(kMigrations[static_cast<size_t>(version - 1)]());
             db.Query("UPDATE kx_central SET version = $1", {std::to_string(version + 1)});
             change.to = version + 1;
         }

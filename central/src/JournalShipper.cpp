@@ -1,98 +1,12 @@
 #include "central/JournalShipper.h"
 
+#include "central/CentralRows.h"
 #include "central/CentralSchema.h"
 #include "journal/JournalFile.h"
 #include "journal/JournalShipping.h"
 
 namespace kx {
 namespace {
-
-// The columns of kx_rows in the order of a COPY line.
-constexpr const char* kCopyRows =
-    "COPY kx_staging (journal_no, seq, kind, utc_ms, utc_offset_s, shop, counter, program, serial, "
-    "card_check, balance, points, amount, direction, intent_seq, outcome, refusal, settlement, "
-    "hash) FROM STDIN";
-
-// COPY's text format: tab between fields, \N for NULL, backslash escapes.
-class CopyLines {
-  public:
-    void Integer(int64_t value) { Field(std::to_string(value)); }
-    template <typename T>
-    void Optional(const std::optional<T>& value) {
-        if (value) {
-            Integer(static_cast<int64_t>(*value));
-        } else {
-            Field("\\N");
-        }
-    }
-    void Text(const std::string& text) {
-        std::string escaped;
-        for (const char c : text) {
-            switch (c) {
-                case '\\':
-                    escaped += "\\\\";
-                    break;
-                case '\t':
-                    escaped += "\\t";
-                    break;
-                case '\n':
-                    escaped += "\\n";
-                    break;
-                case '\r':
-                    escaped += "\\r";
-                    break;
-                default:
-                    escaped += c;
-            }
-        }
-        Field(escaped);
-    }
-    void Bytes(std::span<const uint8_t> bytes) { Field("\\\\x" + HexText(bytes)); }
-    void EndLine() {
-        data_ += '\n';
-        first_ = true;
-    }
-    const std::string& data() const { return data_; }
-
-  private:
-    void Field(const std::string& field) {
-        if (!first_) {
-            data_ += '\t';
-        }
-        data_ += field;
-        first_ = false;
-    }
-
-    std::string data_;
-    bool first_ = true;
-};
-
-std::string CopyData(int64_t journalNo, const std::vector<JournalRow>& rows) {
-    CopyLines out;
-    for (const JournalRow& row : rows) {
-        out.Integer(journalNo);
-        out.Integer(row.seq);
-        out.Integer(static_cast<int64_t>(row.kind));
-        out.Integer(row.utcMillis);
-        out.Integer(row.utcOffsetSeconds);
-        out.Text(row.shop);
-        out.Text(row.counter);
-        out.Text(row.program);
-        out.Text(row.serial);
-        out.Text(row.check);
-        out.Optional(row.balance);
-        out.Optional(row.points);
-        out.Integer(row.amount);
-        out.Optional(row.direction);
-        out.Optional(row.intentSeq == 0 ? std::nullopt : std::optional(row.intentSeq));
-        out.Optional(row.outcome);
-        out.Integer(static_cast<int64_t>(row.refusal));
-        out.Optional(row.settlement);
-        out.Bytes(row.hash);
-        out.EndLine();
-    }
-    return out.data();
-}
 
 std::string HexBytea(std::span<const uint8_t> bytes) {
     return "\\x" + HexText(bytes);
@@ -138,7 +52,8 @@ Batch ShipBatch(const CentralDatabase& db, const CentralJournal& journal, const 
             db.Execute("ROLLBACK");
             return {head, 0};
         }
-        db.CopyIn(kCopyRows, CopyData(std::stoll(journal.number), rows));
+        db.CopyIn("COPY kx_staging (" + CopyColumnList() + ") FROM STDIN",
+                  CopyRowsData(std::stoll(journal.number), rows));
         db.Execute("INSERT INTO kx_rows SELECT * FROM kx_staging ON CONFLICT DO NOTHING");
         const JournalRow& last = rows.back();
         db.Query(

@@ -54,6 +54,38 @@ TEST_F(CentralSchemaTest, ASchemaOfANewerProgramIsLeftAlone) {
               std::to_string(kCentralSchemaVersion + 1));
 }
 
+// A database of version 1 had no range checks: init adds them, and refuses while a row is out of
+// its range (a change to it that its hash did not cover), changing nothing.
+TEST_F(CentralSchemaTest, AVersionOneDatabaseGainsItsRangeChecksUnlessARowIsOutOfRange) {
+    const CentralDatabase db = Connect();
+    InitCentralSchema(db);
+    std::string dropChecks;
+    for (const auto& check : db.Query("SELECT conname FROM pg_constraint WHERE conname LIKE "
+                                      "'kx\\_rows\\_%\\_range'")
+                                 .rows) {
+        dropChecks += "ALTER TABLE kx_rows DROP CONSTRAINT " + *check[0] + "; ";
+    }
+    ASSERT_FALSE(dropChecks.empty());
+    db.Execute(dropChecks + "UPDATE kx_central SET version = 1");
+    db.Execute(
+        "INSERT INTO kx_journals (journal_id) VALUES ('\\x00112233445566778899aabbccddeeff'); "
+        "INSERT INTO kx_rows VALUES (1, 1, 2, 0, 0, '', '', '', '', '', NULL, NULL, 4294967396, 1, "
+        "NULL, NULL, 0, NULL, sha256(''))");
+    try {
+        InitCentralSchema(db);
+        FAIL() << "a row out of range was taken into the checked table";
+    } catch (const CentralError& error) {
+        EXPECT_NE(std::string(error.what()).find("kx_rows_amount_range"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(db.Query("SELECT version FROM kx_central").rows[0][0], "1");
+    db.Execute("UPDATE kx_rows SET amount = 100");
+    const SchemaChange change = InitCentralSchema(db);
+    EXPECT_EQ(change.from, 1);
+    EXPECT_EQ(change.to, kCentralSchemaVersion);
+    EXPECT_THROW(db.Execute("UPDATE kx_rows SET amount = 4294967396"), CentralError);
+}
+
 TEST_F(CentralSchemaTest, ADatabaseNotInUtf8IsRefused) {
     const CentralDatabase admin(TargetFromConnInfo(server().SocketConnInfo("postgres")), "test");
     admin.Execute("DROP DATABASE IF EXISTS latin_test");

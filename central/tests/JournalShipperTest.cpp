@@ -7,6 +7,7 @@
 #include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
 #include "PostgresServer.h"
+#include "central/CentralRows.h"
 #include "central/CentralSchema.h"
 #include "journal/JournalFile.h"
 
@@ -41,38 +42,13 @@ class JournalShipperTest : public ::testing::Test {
 
     // The rows the central database holds for the journal, as the journal has them.
     std::vector<JournalRow> CentralRows() const {
-        const QueryRows rows = db_->Query(
-            "SELECT seq, kind, utc_ms, utc_offset_s, shop, counter, program, serial, card_check, "
-            "balance, points, amount, direction, intent_seq, outcome, refusal, settlement, "
-            "encode(hash, 'hex') FROM kx_rows ORDER BY journal_no, seq");
+        const QueryRows rows = db_->Query("SELECT encode(hash, 'hex'), " + CentralRowColumns("r") +
+                                          " FROM kx_rows r ORDER BY journal_no, seq");
         std::vector<JournalRow> out;
         for (const auto& r : rows.rows) {
-            JournalRow row;
-            const auto number = [&](int i) { return std::stoll(r[i].value_or("0")); };
-            row.seq = number(0);
-            row.kind = static_cast<RowKind>(number(1));
-            row.utcMillis = number(2);
-            row.utcOffsetSeconds = static_cast<int32_t>(number(3));
-            row.shop = *r[4];
-            row.counter = *r[5];
-            row.program = *r[6];
-            row.serial = *r[7];
-            row.check = *r[8];
-            if (r[9])
-                row.balance = static_cast<uint32_t>(number(9));
-            if (r[10])
-                row.points = static_cast<uint32_t>(number(10));
-            row.amount = static_cast<uint32_t>(number(11));
-            if (r[12])
-                row.direction = static_cast<MoneyDirection>(number(12));
-            row.intentSeq = number(13);
-            if (r[14])
-                row.outcome = static_cast<MoneyOutcome>(number(14));
-            row.refusal = static_cast<Refusal>(number(15));
-            if (r[16])
-                row.settlement = static_cast<Settlement>(number(16));
-            for (size_t i = 0; i < 32; ++i) {
-                row.hash[i] = static_cast<uint8_t>(std::stoi(r[17]->substr(2 * i, 2), nullptr, 16));
+            JournalRow row = CentralRowFrom(r, 1);
+            for (size_t i = 0; i < row.hash.size(); ++i) {
+                row.hash[i] = static_cast<uint8_t>(std::stoi(r[0]->substr(2 * i, 2), nullptr, 16));
             }
             out.push_back(row);
         }

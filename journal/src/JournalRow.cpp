@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "crypto/SystemCrypto.h"
+#include "journal/RowColumns.h"
 
 namespace kx {
 namespace {
@@ -13,32 +14,20 @@ constexpr std::string_view kChainStartLabel = "KXJournal chain start";
 class CanonicalWriter {
   public:
     void U8(uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
-    void U32(uint32_t value) { LittleEndian(value, 4); }
-    void I32(int32_t value) { LittleEndian(static_cast<uint32_t>(value), 4); }
-    void I64(int64_t value) { LittleEndian(static_cast<uint64_t>(value), 8); }
-    void Text(const std::string& text) {
-        U32(static_cast<uint32_t>(text.size()));
-        bytes_ += text;
-    }
-    void Bytes(std::span<const uint8_t> bytes) { bytes_.append(bytes.begin(), bytes.end()); }
-    void OptionalU32(const std::optional<uint32_t>& value) {
-        U8(value ? 1 : 0);
-        U32(value.value_or(0));
-    }
-    template <typename Enum>
-    void OptionalEnum(const std::optional<Enum>& value) {
-        U8(value ? static_cast<uint8_t>(*value) : 0);
-    }
-
-    std::string Take() { return std::move(bytes_); }
-
-  private:
     void LittleEndian(uint64_t value, int width) {
         for (int i = 0; i < width; ++i) {
             U8(static_cast<uint8_t>(value >> (8 * i)));
         }
     }
+    void Text(const std::string& text) {
+        LittleEndian(text.size(), 4);
+        bytes_ += text;
+    }
+    void Bytes(std::span<const uint8_t> bytes) { bytes_.append(bytes.begin(), bytes.end()); }
 
+    std::string Take() { return std::move(bytes_); }
+
+  private:
     std::string bytes_;
 };
 
@@ -52,23 +41,19 @@ std::string CanonicalRowBytes(const JournalId& journal, const JournalRow& row) {
     CanonicalWriter out;
     out.U8(kFormat);
     out.Bytes(journal);
-    out.I64(row.seq);
-    out.U8(static_cast<uint8_t>(row.kind));
-    out.I64(row.utcMillis);
-    out.I32(row.utcOffsetSeconds);
-    out.Text(row.shop);
-    out.Text(row.counter);
-    out.Text(row.program);
-    out.Text(row.serial);
-    out.Text(row.check);
-    out.OptionalU32(row.balance);
-    out.OptionalU32(row.points);
-    out.U32(row.amount);
-    out.OptionalEnum(row.direction);
-    out.I64(row.intentSeq);
-    out.OptionalEnum(row.outcome);
-    out.U8(static_cast<uint8_t>(row.refusal));
-    out.OptionalEnum(row.settlement);
+    for (const RowColumn& column : RowColumns()) {
+        const ColumnValue value = column.get(row);
+        const bool held = !std::holds_alternative<std::monostate>(value);
+        if (column.absence == Absence::Flag) {
+            out.U8(held ? 1 : 0);
+        }
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            out.Text(*text);
+            continue;
+        }
+        const int64_t integer = held ? std::get<int64_t>(value) : 0;
+        out.LittleEndian(static_cast<uint64_t>(integer), IntegerWidth(column.encoding));
+    }
     return out.Take();
 }
 

@@ -4,6 +4,7 @@
 
 #include "RowRules.h"
 #include "crypto/SystemCrypto.h"
+#include "journal/RowColumns.h"
 #include "settings/WritePermission.h"
 
 namespace kx::journal {
@@ -12,34 +13,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // Rows are only ever added: the triggers stop an edit made by mistake through SQLite itself,
-// and the hash chain shows one made any other way.
-constexpr const char* kCreateTables = R"(
+// and the hash chain shows one made any other way. %ROWS% is the table of rows.
+constexpr std::string_view kCreateTables = R"(
 CREATE TABLE journal_meta (
     journal_id BLOB NOT NULL,
     format INTEGER NOT NULL,
     head_seq INTEGER NOT NULL,
     head_hash BLOB NOT NULL
 );
-CREATE TABLE journal_rows (
-    seq INTEGER PRIMARY KEY,
-    kind INTEGER NOT NULL,
-    utc_ms INTEGER NOT NULL,
-    utc_offset_s INTEGER NOT NULL,
-    shop TEXT NOT NULL,
-    counter TEXT NOT NULL,
-    program TEXT NOT NULL,
-    serial TEXT NOT NULL,
-    card_check TEXT NOT NULL,
-    balance INTEGER,
-    points INTEGER,
-    amount INTEGER NOT NULL,
-    direction INTEGER,
-    intent_seq INTEGER,
-    outcome INTEGER,
-    refusal INTEGER NOT NULL,
-    settlement INTEGER,
-    hash BLOB NOT NULL
-);
+%ROWS%
 CREATE INDEX journal_rows_by_card ON journal_rows (serial, kind, seq);
 CREATE INDEX journal_rows_by_intent ON journal_rows (intent_seq) WHERE intent_seq IS NOT NULL;
 CREATE TRIGGER journal_rows_never_change BEFORE UPDATE ON journal_rows
@@ -65,29 +47,35 @@ constexpr const char* kShippedTable =
 constexpr uint64_t kWorkBase = 20'000'000;
 constexpr uint64_t kWorkPerByte = 8;
 
-// UTC offsets a row may carry.
-constexpr int64_t kMaxOffsetSeconds = 18 * 3600;
-
 constexpr int kFormat = 1;
 
-// In the order ReadRow expects and AppendRow binds.
-constexpr const char* kRowColumns =
-    "seq, kind, utc_ms, utc_offset_s, shop, counter, program, serial, card_check, balance, "
-    "points, amount, direction, intent_seq, outcome, refusal, settlement, hash";
+// The columns of RowColumns(), then the hash: the order ReadRow expects and AppendRow binds.
+std::string RowColumnList() {
+    std::string list;
+    for (const RowColumn& column : RowColumns()) {
+        list += std::string(column.name) + ", ";
+    }
+    return list + "hash";
+}
+
+// seq, the first column, is the key.
+std::string CreateTablesSql() {
+    std::string rows = "CREATE TABLE journal_rows (\n";
+    for (const RowColumn& column : RowColumns()) {
+        rows += "    " + std::string(column.name) +
+                (column.encoding == Encoding::Text ? " TEXT" : " INTEGER") +
+                (&column == RowColumns().data()     ? " PRIMARY KEY"
+                 : column.absence == Absence::Never ? " NOT NULL"
+                                                    : "") +
+                ",\n";
+    }
+    rows += "    hash BLOB NOT NULL\n);";
+    std::string sql(kCreateTables);
+    return sql.replace(sql.find("%ROWS%"), 6, rows);
+}
 
 std::string SelectRows(const std::string& where) {
-    return std::string("SELECT ") + kRowColumns + " FROM journal_rows " + where;
-}
-
-template <typename Enum>
-std::optional<Enum> OptionalEnum(const sqlite::Statement& s, int column) {
-    const auto value = s.OptionalInteger(column);
-    return value ? std::optional(static_cast<Enum>(*value)) : std::nullopt;
-}
-
-std::optional<uint32_t> OptionalU32(const sqlite::Statement& s, int column) {
-    const auto value = s.OptionalInteger(column);
-    return value ? std::optional(static_cast<uint32_t>(*value)) : std::nullopt;
+    return "SELECT " + RowColumnList() + " FROM journal_rows " + where;
 }
 
 template <size_t N>
@@ -105,7 +93,8 @@ void CheckReadable(const sqlite::Statement& s) {
     if (seq < 1) {
         throw sqlite::Error(SQLITE_CORRUPT, "it holds a row numbered " + std::to_string(seq));
     }
-    if (offset < -kMaxOffsetSeconds || offset > kMaxOffsetSeconds) {
+    const RowColumn& offsets = RowColumns()[3];  // utc_offset_s, read above
+    if (offset < offsets.min || offset > offsets.max) {
         throw sqlite::Error(SQLITE_CORRUPT, "row " + std::to_string(seq) + " has a UTC offset of " +
                                                 std::to_string(offset) + " s, outside ±18 hours");
     }
@@ -114,24 +103,14 @@ void CheckReadable(const sqlite::Statement& s) {
 JournalRow ReadRow(const sqlite::Statement& s) {
     CheckReadable(s);
     JournalRow row;
-    row.seq = s.Integer(0);
-    row.kind = static_cast<RowKind>(s.Integer(1));
-    row.utcMillis = s.Integer(2);
-    row.utcOffsetSeconds = static_cast<int32_t>(s.Integer(3));
-    row.shop = s.Text(4);
-    row.counter = s.Text(5);
-    row.program = s.Text(6);
-    row.serial = s.Text(7);
-    row.check = s.Text(8);
-    row.balance = OptionalU32(s, 9);
-    row.points = OptionalU32(s, 10);
-    row.amount = static_cast<uint32_t>(s.Integer(11));
-    row.direction = OptionalEnum<MoneyDirection>(s, 12);
-    row.intentSeq = s.OptionalInteger(13).value_or(0);
-    row.outcome = OptionalEnum<MoneyOutcome>(s, 14);
-    row.refusal = static_cast<Refusal>(s.Integer(15));
-    row.settlement = OptionalEnum<Settlement>(s, 16);
-    row.hash = FixedBlob<32>(s, 17);
+    int index = 0;
+    for (const RowColumn& column : RowColumns()) {
+        column.set(row, s.IsNull(index)                     ? ColumnValue()
+                        : column.encoding == Encoding::Text ? ColumnValue(s.Text(index))
+                                                            : ColumnValue(s.Integer(index)));
+        ++index;
+    }
+    row.hash = FixedBlob<32>(s, index);
     return row;
 }
 
@@ -141,15 +120,6 @@ std::vector<JournalRow> ReadAll(sqlite::Statement& s) {
         rows.push_back(ReadRow(s));
     }
     return rows;
-}
-
-template <typename Enum>
-std::optional<int64_t> EnumValue(const std::optional<Enum>& value) {
-    return value ? std::optional<int64_t>(static_cast<int64_t>(*value)) : std::nullopt;
-}
-
-std::optional<int64_t> U32Value(const std::optional<uint32_t>& value) {
-    return value ? std::optional<int64_t>(*value) : std::nullopt;
 }
 
 std::string Utf8(const fs::path& path) {
@@ -181,7 +151,7 @@ std::vector<SchemaObject> Schema(sqlite::Connection& db) {
 std::vector<SchemaObject> ExpectedSchema() {
     sqlite::Connection db(std::string(":memory:"),
                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
-    db.Execute(kCreateTables);
+    db.Execute(CreateTablesSql().c_str());
     db.Execute(kAppendOnly);
     db.Execute(kShippedTable);
     return Schema(db);
@@ -237,7 +207,7 @@ void BoundWork(sqlite::Connection& db, const fs::path& file) {
 void CreateJournalTables(sqlite::Connection& db) {
     JournalId id{};
     crypto::RandomBytes(id);
-    db.Execute(kCreateTables);
+    db.Execute(CreateTablesSql().c_str());
     db.Execute(kAppendOnly);
     const RowHash start = ChainStart(id);
     sqlite::Statement meta(db,
@@ -259,28 +229,25 @@ Head ReadHead(sqlite::Connection& db) {
 }
 
 void AppendRow(sqlite::Connection& db, const JournalRow& row) {
-    sqlite::Statement insert(db, std::string("INSERT INTO journal_rows (") + kRowColumns +
-                                     ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                     "?, ?)");
-    insert.Bind(1, row.seq)
-        .Bind(2, static_cast<int64_t>(row.kind))
-        .Bind(3, row.utcMillis)
-        .Bind(4, int64_t{row.utcOffsetSeconds})
-        .Bind(5, row.shop)
-        .Bind(6, row.counter)
-        .Bind(7, row.program)
-        .Bind(8, row.serial)
-        .Bind(9, row.check)
-        .Bind(10, U32Value(row.balance))
-        .Bind(11, U32Value(row.points))
-        .Bind(12, int64_t{row.amount})
-        .Bind(13, EnumValue(row.direction))
-        .Bind(14, row.intentSeq == 0 ? std::nullopt : std::optional(row.intentSeq))
-        .Bind(15, EnumValue(row.outcome))
-        .Bind(16, static_cast<int64_t>(row.refusal))
-        .Bind(17, EnumValue(row.settlement))
-        .Bind(18, row.hash)
-        .Run();
+    std::string placeholders;
+    for (size_t i = 0; i < RowColumns().size(); ++i) {
+        placeholders += "?, ";
+    }
+    sqlite::Statement insert(
+        db, "INSERT INTO journal_rows (" + RowColumnList() + ") VALUES (" + placeholders + "?)");
+    int index = 1;
+    for (const RowColumn& column : RowColumns()) {
+        const ColumnValue value = column.get(row);
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            insert.Bind(index, *text);
+        } else if (const auto* integer = std::get_if<int64_t>(&value)) {
+            insert.Bind(index, *integer);
+        } else {
+            insert.Bind(index, std::optional<int64_t>());
+        }
+        ++index;
+    }
+    insert.Bind(index, row.hash).Run();
     sqlite::Statement head(db, "UPDATE journal_meta SET head_seq = ?, head_hash = ?");
     head.Bind(1, row.seq).Bind(2, row.hash).Run();
 }

@@ -5,14 +5,6 @@
 #include "simreader/Platform.h"
 
 namespace kx::audit {
-namespace {
-
-template <typename T>
-std::optional<T> OptionalNumber(const std::optional<std::string>& text) {
-    return text ? std::optional(static_cast<T>(std::stoll(*text))) : std::nullopt;
-}
-
-}  // namespace
 
 std::string ActionState(const std::string& o, const std::string& c) {
     return "CASE WHEN " + o + "[2] = 1 THEN 'done' WHEN " + o + "[2] = 2 THEN 'refused' WHEN " + o +
@@ -66,39 +58,6 @@ CentralDatabase OpenCentral(const AuditArguments& arguments, const std::string& 
 std::string CentralRowName(const std::optional<std::string>& journalNo,
                            const std::optional<std::string>& seq) {
     return "J" + journalNo.value_or("?") + "#" + seq.value_or("?");
-}
-
-std::string RowColumns(const std::string& prefix) {
-    std::string columns;
-    for (const char* name : {"seq", "kind", "utc_ms", "utc_offset_s", "shop", "counter", "program",
-                             "serial", "card_check", "balance", "points", "amount", "direction",
-                             "intent_seq", "outcome", "refusal", "settlement"}) {
-        columns += (columns.empty() ? "" : ", ") + prefix + "." + name;
-    }
-    return columns;
-}
-
-JournalRow RowFrom(const std::vector<std::optional<std::string>>& fields, size_t first) {
-    const auto at = [&](size_t i) { return fields.at(first + i); };
-    JournalRow row;
-    row.seq = std::stoll(at(0).value_or("0"));
-    row.kind = static_cast<RowKind>(std::stoi(at(1).value_or("0")));
-    row.utcMillis = std::stoll(at(2).value_or("0"));
-    row.utcOffsetSeconds = std::stoi(at(3).value_or("0"));
-    row.shop = at(4).value_or("");
-    row.counter = at(5).value_or("");
-    row.program = at(6).value_or("");
-    row.serial = at(7).value_or("");
-    row.check = at(8).value_or("");
-    row.balance = OptionalNumber<uint32_t>(at(9));
-    row.points = OptionalNumber<uint32_t>(at(10));
-    row.amount = static_cast<uint32_t>(std::stoll(at(11).value_or("0")));
-    row.direction = OptionalNumber<MoneyDirection>(at(12));
-    row.intentSeq = OptionalNumber<int64_t>(at(13)).value_or(0);
-    row.outcome = OptionalNumber<MoneyOutcome>(at(14));
-    row.refusal = static_cast<Refusal>(std::stoi(at(15).value_or("0")));
-    row.settlement = OptionalNumber<Settlement>(at(16));
-    return row;
 }
 
 }  // namespace kx::audit

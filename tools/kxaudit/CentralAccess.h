@@ -22,11 +22,6 @@ CentralDatabase OpenCentral(const AuditArguments& arguments, const std::string& 
 std::string CentralRowName(const std::optional<std::string>& journalNo,
                            const std::optional<std::string>& seq);
 
-// The columns of kx_rows that make a JournalRow, for a select list: prefix.seq, prefix.kind ...
-std::string RowColumns(const std::string& prefix);
-// The JournalRow in `fields` from column `first` on, selected by RowColumns.
-JournalRow RowFrom(const std::vector<std::optional<std::string>>& fields, size_t first);
-
 // The state of an intent, 'done', 'refused', 'failed' or 'unknown', from `o` and `c` of
 // SettlingColumns(): an unknown or missing outcome settled by a re-read counts as done or failed.
 std::string ActionState(const std::string& o, const std::string& c);

@@ -10,6 +10,7 @@
 #include "CardHistory.h"
 #include "CentralAccess.h"
 #include "CentralCommands.h"
+#include "central/CentralRows.h"
 
 namespace kx::audit {
 namespace {
@@ -45,7 +46,7 @@ found AS (
     WHERE prev1 IS NOT NULL AND balance <> prev1 AND balance IS DISTINCT FROM prev2)
 SELECT f.journal_no, f.prev1, f.prev2, f.prev_journal, f.prev_seq, f.prev_basis2,
        behind.journal_no, behind.seq, behind.settled_seq, )" +
-           RowColumns("r") + R"(
+           CentralRowColumns("r") + R"(
 FROM found f
 JOIN kx_rows r ON r.journal_no = f.journal_no AND r.seq = f.seq
 LEFT JOIN LATERAL (
@@ -73,7 +74,7 @@ struct CentralFinding {
 };
 
 CentralFinding FindingOf(const std::vector<std::optional<std::string>>& fields) {
-    CentralFinding found{RowFrom(fields, 9), *fields[0], {}};
+    CentralFinding found{CentralRowFrom(fields, 9), *fields[0], {}};
     std::vector<uint32_t> expected{static_cast<uint32_t>(std::stoll(*fields[1]))};
     if (fields[2]) {
         expected.push_back(static_cast<uint32_t>(std::stoll(*fields[2])));

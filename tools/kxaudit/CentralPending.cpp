@@ -4,6 +4,7 @@
 #include "CentralAccess.h"
 #include "CentralCommands.h"
 #include "PendingTable.h"
+#include "central/CentralRows.h"
 
 namespace kx::audit {
 
@@ -11,7 +12,7 @@ int RunCentralPending(const AuditArguments& arguments) {
     const CentralDatabase db = OpenCentral(arguments, "kxaudit pending");
     const std::string sql = "WITH " + ActedCte() + R"(
         SELECT a.journal_no, a.settled_seq IS NOT NULL, seen.journal_no, seen.seq, seen.balance, )" +
-                            RowColumns("a") + R"(
+                            CentralRowColumns("a") + R"(
         FROM acted a
         LEFT JOIN LATERAL (
             SELECT r.journal_no, r.seq, r.balance FROM kx_rows r
@@ -25,7 +26,7 @@ int RunCentralPending(const AuditArguments& arguments) {
         ORDER BY a.journal_no, a.seq)";
     Table table = PendingTable();
     for (const auto& row : db.Query(sql).rows) {
-        const JournalRow intent = RowFrom(row, 5);
+        const JournalRow intent = CentralRowFrom(row, 5);
         std::optional<Sighting> seen;
         if (row[3]) {
             seen = Sighting{CentralRowName(row[2], row[3]), std::stoll(*row[4])};

@@ -17,7 +17,7 @@
 
 namespace kx {
 
-inline constexpr int kCentralSchemaVersion = 1;
+inline constexpr int kCentralSchemaVersion = 2;
 
 struct SchemaChange {
     int from = 0;  // 0: there was none

@@ -2,31 +2,8 @@
 // One row of a counter journal, its canonical bytes and the hash chain over them: what any other
 // program (kxaudit, a central database) needs to recompute a journal's hashes.
 //
-// Canonical bytes of a row, format 1, in this order (integers little-endian, fixed width; text is
-// a u32 byte count followed by that many bytes of UTF-8, without a terminator):
-//
-//   u8   format              1
-//   16   journal id          the id made once when the journal file was created
-//   i64  seq                 1, 2, 3 ... per journal file, in the order of commit
-//   u8   kind                RowKind
-//   i64  utc millis          milliseconds since 1970-01-01 00:00 UTC
-//   i32  utc offset          seconds; local time at the counter = UTC + offset
-//   text shop                ShopID
-//   text counter             FrontID
-//   text program             "KXNetPayTerminal", ...
-//   text serial              MemberCode: the card serial, 8 hex digits; links: the sealed journal
-//   text check               observations: the check result ("ccOk", ...); links: the reason;
-//                            otherwise empty
-//   u8   has balance         0 or 1
-//   u32  balance             cents; 0 when there is none
-//   u8   has points          0 or 1
-//   u32  points              0 when there are none
-//   u32  amount              cents; intents only, otherwise 0
-//   u8   direction           MoneyDirection; 0 when none
-//   i64  intent seq          outcomes and confirmations: the seq of their intent; otherwise 0
-//   u8   outcome             MoneyOutcome; 0 when none
-//   u8   refusal             Refusal
-//   u8   settlement          Settlement; 0 when none
+// Canonical bytes of a row, format 1: the u8 1, the 16 bytes of the journal id, then each column
+// of RowColumns() in its order and encoding (journal/RowColumns.h).
 //
 // hash(row) = SHA-256(hash(previous row) || canonical bytes(row)), and the "previous row" of the
 // first row is SHA-256("KXJournal chain start" || journal id), so no two journals share a chain.

@@ -1,0 +1,35 @@
+#pragma once
+// Journal rows in the central database, all made from the one column table (journal/RowColumns.h):
+// the table kx_rows with a range check on every column, the SQL of a row's canonical bytes and
+// hash, the COPY of rows into it, and rows read back from a query.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journal/JournalRow.h"
+
+namespace kx {
+
+// CREATE TABLE kx_rows: journal_no, the columns, hash; key (journal_no, seq).
+std::string CentralRowsTableSql();
+// ALTER TABLE kx_rows adding the range checks that CentralRowsTableSql() has: for a table made
+// before they existed.
+std::string CentralRangeChecksSql();
+// CREATE OR REPLACE the functions kx_row_bytes(journal_id, kx_rows), the canonical bytes, and
+// kx_row_hash(previous hash, journal_id, kx_rows). Each integer fits the width it is encoded in
+// (the range checks see to it), so the hash covers every byte of every column.
+std::string CentralRowHashSql();
+
+// "journal_no, seq, ..., hash": the columns of kx_rows in the order of CopyRowsData's lines.
+std::string CopyColumnList();
+// COPY's text format of the rows, each under `journalNo`.
+std::string CopyRowsData(int64_t journalNo, const std::vector<JournalRow>& rows);
+
+// The columns of kx_rows that make a JournalRow, for a select list: prefix.seq, prefix.kind ...
+std::string CentralRowColumns(const std::string& prefix);
+// The JournalRow in `fields` from column `first` on, selected by CentralRowColumns (no hash).
+JournalRow CentralRowFrom(const std::vector<std::optional<std::string>>& fields, size_t first);
+
+}  // namespace kx
