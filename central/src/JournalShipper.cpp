@@ -17,12 +17,61 @@ struct CentralJournal {
     int64_t head = 0;    // shipped_seq
 };
 
+// Looked up before it is added, so that a known journal uses up no identity value: journal
+// numbers go 1, 2, 3 in the order journals first arrive.
 CentralJournal Register(const CentralDatabase& db, const JournalId& id) {
-    db.Query("INSERT INTO kx_journals (journal_id) VALUES ($1) ON CONFLICT DO NOTHING",
-             {HexBytea(id)});
-    const QueryRows row = db.Query(
-        "SELECT journal_no, shipped_seq FROM kx_journals WHERE journal_id = $1", {HexBytea(id)});
+    const std::string select =
+        "SELECT journal_no, shipped_seq FROM kx_journals WHERE journal_id = $1";
+    QueryRows row = db.Query(select, {HexBytea(id)});
+    if (row.rows.empty()) {
+        db.Query("INSERT INTO kx_journals (journal_id) VALUES ($1) ON CONFLICT DO NOTHING",
+                 {HexBytea(id)});
+        row = db.Query(select, {HexBytea(id)});
+    }
     return {*row.rows[0][0], std::stoll(*row.rows[0][1])};
+}
+
+bool SameRow(const CentralDatabase& db, const CentralJournal& journal, const JournalFile& file,
+             int64_t seq) {
+    const std::optional<JournalRow> local = file.RowAt(seq);
+    const QueryRows central = db.Query(
+        "SELECT hash = $3 FROM kx_rows WHERE journal_no = $1 AND seq = $2",
+        {journal.number, std::to_string(seq), local ? HexBytea(local->hash) : std::string()});
+    return local && !central.rows.empty() && central.rows[0][0] == "t";
+}
+
+// The journal does not continue the central chain of its id at `head`: where the two part, found
+// by halving (rows up to the last alike are alike, since each hash covers all before it).
+CentralError ChainsPart(const CentralDatabase& db, const CentralJournal& journal,
+                        const JournalFile& file, int64_t head, const std::string& centralCounter) {
+    const int64_t localHead = file.HeadSeq();
+    const std::optional<JournalRow> last = file.RowAt(localHead);
+    int64_t alike = 0;  // rows 1 to alike are the same on both sides
+    int64_t differ = std::min(head, localHead) + 1;
+    while (differ - alike > 1) {
+        const int64_t middle = alike + (differ - alike) / 2;
+        (SameRow(db, journal, file, middle) ? alike : differ) = middle;
+    }
+    const std::string local =
+        last ? " (shop " + last->shop + " counter " + last->counter + ")" : "";
+    const std::string central = "the central database's journal J" + journal.number +
+                                " of the same id (" + centralCounter + ")";
+    const std::string path = [&] {
+        const std::u8string text = file.path().u8string();
+        return std::string(text.begin(), text.end());
+    }();
+    if (differ > localHead) {
+        return CentralError(CentralError::Reason::ChainsPart,
+                            "the journal " + path + local + " ends at row " +
+                                std::to_string(localHead) + ", but " + central +
+                                " holds rows up to " + std::to_string(head) +
+                                ": a journal restored from an older copy? Nothing shipped");
+    }
+    return CentralError(CentralError::Reason::ChainsPart,
+                        "the journal " + path + local + " and " + central + " part at row " +
+                            std::to_string(differ) +
+                            ": a copy of a counter's journal written on by another counter? "
+                            "Nothing shipped");
 }
 
 // One batch in one transaction. The journal's row in kx_journals is locked first, so two ships
@@ -43,10 +92,18 @@ Batch ShipBatch(const CentralDatabase& db, const CentralJournal& journal, const 
                 int64_t batchRows) {
     db.Execute("BEGIN");
     try {
-        const QueryRows locked =
-            db.Query("SELECT shipped_seq FROM kx_journals WHERE journal_no = $1 FOR NO KEY UPDATE",
-                     {journal.number});
+        const QueryRows locked = db.Query(
+            "SELECT shipped_seq, encode(shipped_hash, 'hex'), 'shop ' || coalesce(shop, '?') || "
+            "' counter ' || coalesce(counter, '?') FROM kx_journals WHERE journal_no = $1 "
+            "FOR NO KEY UPDATE",
+            {journal.number});
         const int64_t head = std::stoll(*locked.rows[0][0]);
+        if (head > 0) {
+            const std::optional<JournalRow> atHead = file.RowAt(head);
+            if (!atHead || HexText(atHead->hash) != locked.rows[0][1]) {
+                throw ChainsPart(db, journal, file, head, *locked.rows[0][2]);
+            }
+        }
         const std::vector<JournalRow> rows = file.RowsAfter(head, batchRows);
         if (rows.empty()) {
             db.Execute("ROLLBACK");

@@ -84,6 +84,65 @@ TEST_F(JournalShipperTest, ShipsInBatchesOnceAndThenOnlyWhatIsNew) {
     EXPECT_EQ(Scalar("SELECT shipped_seq FROM kx_journals"), "66");
 }
 
+// A counter folder copied with its journal, or a journal put back from an older copy: the same
+// journal id with another chain. Nothing of it is shipped, and the error names where it parts.
+TEST_F(JournalShipperTest, AJournalThatDoesNotContinueTheCentralChainShipsNothing) {
+    struct Case {
+        const char* name;
+        const char* counter;  // of the copy
+        int cards;            // the copy writes after the original shipped
+        const char* says;
+    };
+    const Case cases[] = {
+        {"copied folder", "08", 3,
+         "(shop 0042 counter 08) and the central database's journal J1 of the same id (shop 0042 "
+         "counter 07) part at row 16"},
+        {"older copy", "07", 0,
+         "(shop 0042 counter 07) ends at row 15, but the central database's journal J1 of the same "
+         "id (shop 0042 counter 07) holds rows up to 21"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const TempFolder elsewhere;
+        const fs::path copy = elsewhere.path() / "KXJournal.db";
+        CounterJournal original(folder_.path() / c.name, {"0042", "07", "KXNetPayTerminal"},
+                                TickingClock());
+        for (int i = 0; i < 5; ++i) {
+            original.RecordObservation({"CA" + std::to_string(i), TCardCheck::ccOk, 1000, 0});
+            original.RecordOutcome(
+                original.BeginIntent("CA" + std::to_string(i), 1000, 250, MoneyDirection::Debit),
+                MoneyOutcome::Done, 750);
+        }
+        for (const std::string suffix : {"", "-wal"}) {  // as a copy of the folder has it
+            if (fs::exists(folder_.path() / (c.name + suffix))) {
+                fs::copy_file(folder_.path() / (c.name + suffix), copy.string() + suffix);
+            }
+        }
+        original.RecordObservation({"CB1", TCardCheck::ccOk, 1000, 0});
+        original.RecordOutcome(original.BeginIntent("CB1", 1000, 100, MoneyDirection::Debit),
+                               MoneyOutcome::Done, 900);
+        original.RecordObservation({"CB2", TCardCheck::ccOk, 1000, 0});
+        original.RecordOutcome(original.BeginIntent("CB2", 1000, 100, MoneyDirection::Debit),
+                               MoneyOutcome::Done, 900);
+        ASSERT_EQ(ShipJournal(folder_.path() / c.name, *db_).rows, 21) << c.name;
+        CounterJournal copied(copy, {"0042", c.counter, "KXNetPayTerminal"}, TickingClock());
+        for (int i = 0; i < c.cards; ++i) {
+            copied.RecordObservation({"CC" + std::to_string(i), TCardCheck::ccOk, 500, 0});
+        }
+        try {
+            ShipJournal(copy, *db_);
+            ADD_FAILURE() << c.name << ": shipped";
+        } catch (const CentralError& error) {
+            EXPECT_EQ(error.reason(), CentralError::Reason::ChainsPart) << c.name;
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos)
+                << c.name << ": " << error.what();
+        }
+        EXPECT_EQ(Scalar("SELECT count(*) FROM kx_rows"), "21") << c.name;
+        EXPECT_EQ(Scalar("SELECT shipped_seq || counter FROM kx_journals"), "2107") << c.name;
+        EXPECT_EQ(JournalFile(copy).ShippedTo(CentralId(*db_)), 0) << c.name;
+    }
+}
+
 TEST_F(JournalShipperTest, TextOfAnyKindArrivesAsWrittenAndItsHashIsRecomputedInTheDatabase) {
     CounterJournal odd(file_, {"店\t42", "back\\slash", "new\nline\r"}, TickingClock());
     odd.RecordObservation({"\\N", TCardCheck::ccOk, std::nullopt, std::nullopt});
@@ -104,7 +163,9 @@ TEST_F(JournalShipperTest, ADatabaseThatLostRowsGetsThemAgainAndTheJournalSaysSo
     Write(5);
     ShipJournal(file_, *db_);
     // The central database restored from a backup taken before the last rows arrived.
-    db_->Execute("DELETE FROM kx_rows WHERE seq > 6; UPDATE kx_journals SET shipped_seq = 6");
+    db_->Execute(
+        "DELETE FROM kx_rows WHERE seq > 6; UPDATE kx_journals SET shipped_seq = 6, shipped_hash = "
+        "(SELECT hash FROM kx_rows WHERE seq = 6)");
     const ShipReport report = ShipJournal(file_, *db_);
     EXPECT_EQ(report.journalRemembered, 15);
     EXPECT_EQ(report.rows, 9);

@@ -89,6 +89,22 @@ std::vector<JournalRow> JournalFile::Rows() const {
     }
 }
 
+std::optional<JournalRow> JournalFile::RowAt(int64_t seq) const {
+    try {
+        return journal::RowAt(*db_, seq);
+    } catch (const sqlite::Error& failure) {
+        throw journal::Failure(Access::Read, path_, failure);
+    }
+}
+
+int64_t JournalFile::HeadSeq() const {
+    try {
+        return journal::ReadHead(*db_).seq;
+    } catch (const sqlite::Error& failure) {
+        throw journal::Failure(Access::Read, path_, failure);
+    }
+}
+
 std::vector<JournalRow> JournalFile::RowsAfter(int64_t seq, int64_t limit) const {
     try {
         return journal::RowsAfter(*db_, seq, limit);

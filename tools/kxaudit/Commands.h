@@ -23,9 +23,11 @@ int RunShip(std::span<const std::string> args);
 int RunCentral(std::span<const std::string> args);
 
 // Exit codes beside 0 and 1: bad arguments or an unreadable journal, a central database out of
-// reach (or lost mid-way), another ship of the journal running.
+// reach (or lost mid-way), another ship of the journal running, a journal that does not continue
+// the central database's chain of its id.
 inline constexpr int kFailureExit = 2;
 inline constexpr int kUnreachableExit = 3;
 inline constexpr int kShipBusyExit = 4;
+inline constexpr int kChainsPartExit = 5;
 
 }  // namespace kx::audit

@@ -1,7 +1,8 @@
 // kxaudit ship: sends the journal's rows that the central database does not hold yet. Exit 0
 // shipped (or nothing to ship), 2 bad arguments, settings or journal, 3 the database could not be
 // reached or the connection broke (what was committed before stays), 4 another ship of this
-// journal is running.
+// journal is running, 5 the journal does not continue what the database holds of it (nothing
+// shipped).
 
 #include <cstdio>
 

@@ -1,7 +1,8 @@
 // kxaudit COMMAND ...: reads counter journals: totals, card histories, pending outcomes, and the
 // integrity of each journal; ships a journal to the central database and reads the same answers
 // there. Exit 0 done, 1 findings (cards, verify), 2 bad arguments, settings or a journal that can't
-// be read, 3 the central database out of reach, 4 another ship of the journal running.
+// be read, 3 the central database out of reach, 4 another ship of the journal running, 5 a journal
+// that does not continue the central chain of its id.
 
 #include <cstdio>
 #include <exception>
@@ -62,9 +63,15 @@ int main(int argc, char** argv) {
                      subcommand->arguments.data());
     } catch (const kx::CentralError& error) {
         std::fprintf(stderr, "kxaudit %s: %s\n", args[0].c_str(), error.what());
-        const bool outOfReach = error.reason() == kx::CentralError::Reason::Unreachable ||
-                                error.reason() == kx::CentralError::Reason::Lost;
-        return outOfReach ? kx::audit::kUnreachableExit : kFailureExit;
+        switch (error.reason()) {
+            case kx::CentralError::Reason::Unreachable:
+            case kx::CentralError::Reason::Lost:
+                return kx::audit::kUnreachableExit;
+            case kx::CentralError::Reason::ChainsPart:
+                return kx::audit::kChainsPartExit;
+            default:
+                return kFailureExit;
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kxaudit %s: %s\n", args[0].c_str(), error.what());
     }

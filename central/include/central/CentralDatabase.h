@@ -25,6 +25,7 @@ class CentralError : public std::runtime_error {
         Lost,         // the connection broke mid-way; what was not committed did not happen
         NotReady,     // no central schema (kxaudit central init), or one of a newer kxaudit
         Refused,      // bad connection settings, or the server refused a statement
+        ChainsPart,   // a journal that does not continue the chain the database holds of its id
     };
 
     CentralError(Reason reason, const std::string& message)

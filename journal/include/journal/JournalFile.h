@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ class JournalFile {
 
     // Every row, in seq order. Throws JournalError.
     std::vector<JournalRow> Rows() const;
+    // The row `seq`, when there is one. Throws JournalError.
+    std::optional<JournalRow> RowAt(int64_t seq) const;
+    // The seq of the last row written; 0 when there is none. Throws JournalError.
+    int64_t HeadSeq() const;
     // At most `limit` rows after `seq`, in seq order. Throws JournalError.
     std::vector<JournalRow> RowsAfter(int64_t seq, int64_t limit) const;
     // The last seq that the central database `central` (its id) confirmed it holds, as recorded by

@@ -165,6 +165,7 @@ TEST_F(CentralTest, CentralReportsGiveWhatTheJournalsGive) {
     a.Confirm(settled, 1000);
     Read(b, "1A2B3C4D", 19875);
     ASSERT_EQ(Ship("a").exitCode, 0);
+    ASSERT_EQ(Ship("a").exitCode, 0);  // nothing new: no journal number used up
     ASSERT_EQ(Ship("b").exitCode, 0);  // J1 and J2 there as here
 
     const std::vector<std::string> journals{"--journal", counters_.Path("a"), "--journal",
@@ -400,7 +401,7 @@ TEST_F(CentralTest, AShipKilledAnywhereGoesOnWithoutAGapOrADuplicate) {
     EXPECT_EQ(verify.exitCode, 0) << verify.out;
 }
 
-TEST_F(CentralTest, AJournalRewrittenAfterShippingIsNamedByTheCentralVerify) {
+TEST_F(CentralTest, AJournalRewrittenAfterShippingIsRefusedAtTheRowWhereItParts) {
     CounterJournal& a = counters_.At("a");
     Busy(a, 3);  // rows 1 to 12
     ASSERT_EQ(Ship("a").exitCode, 0);
@@ -410,14 +411,20 @@ TEST_F(CentralTest, AJournalRewrittenAfterShippingIsNamedByTheCentralVerify) {
                                   "UPDATE journal_rows SET amount = 20 WHERE seq = 6");
     EXPECT_EQ(Run({"verify", "--journal", counters_.Path("a")}).exitCode, 0);
     Busy(a, 1, 3);  // rows 13 to 16, chained on the rewritten row 12
-    ASSERT_EQ(Ship("a").exitCode, 0);
-    const Outcome verify = Run({"verify", "--central", "--db", ConnInfo()});
-    EXPECT_EQ(verify.exitCode, 1);
-    EXPECT_NE(verify.out.find("J1 shop 0042 counter 07 journal " +
-                              HexText(JournalFile(counters_.File("a")).id()) +
-                              ": broken at row 13: row 13 does not follow from row 12 as shipped"),
+    const Outcome ship = Ship("a");
+    EXPECT_EQ(ship.exitCode, 5);
+    EXPECT_EQ(ship.out, "");
+    EXPECT_NE(ship.err.find("(shop 0042 counter 07) and the central database's journal J1 of the "
+                            "same id (shop 0042 counter 07) part at row 6"),
               std::string::npos)
-        << verify.out;
+        << ship.err;
+    EXPECT_EQ(std::count(ship.err.begin(), ship.err.end(), '\n'), 1) << ship.err;
+    EXPECT_EQ(Scalar("SELECT count(*) FROM kx_rows"), "12");
+    EXPECT_EQ(
+        JournalFile(counters_.File("a")).ShippedTo(Scalar("SELECT central_id FROM kx_central")),
+        12);
+    const Outcome verify = Run({"verify", "--central", "--db", ConnInfo()});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out;
 }
 
 }  // namespace
