@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <vector>
 
 #include "TransactionSteps.h"
 #include "card/MemberCardLayout.h"
 #include "card/ReaderDriver.h"
+#include "card/SecuredSectors.h"
 
 namespace kx {
 
@@ -22,8 +24,11 @@ int KeyModeOf(KeyType keyType) {
     return keyType == KeyType::A ? 0 : 1;
 }
 
-// One authenticated session with one card: which key version opens it, found at the first
-// secured sector and kept for the others.
+// One authenticated session with one card. Each sector is opened with the key version that
+// opened it before, else the scheme's versions newest first and then the transport key, selecting
+// the card again after each failure (a card that fails an authentication falls back to idle): a
+// card being re-keyed has sectors of both. The card's version is the one of its value sector,
+// which re-keying changes last.
 class CardSession {
   public:
     CardSession(std::string_view model, int32_t handle, uint32_t serial,
@@ -32,11 +37,13 @@ class CardSession {
 
     std::string_view Model() const { return model_; }
     int32_t Handle() const { return handle_; }
-    std::optional<int> Version() const { return version_; }
+    uint32_t Serial() const { return serial_; }
+    std::optional<int> Version() const { return VersionOf(layout::kValueSector); }
+    std::optional<int> VersionOf(int sector) const {
+        const auto found = openedWith_.find(sector);
+        return found == openedWith_.end() ? std::nullopt : std::optional<int>(found->second);
+    }
 
-    // Authenticates the sector with keyType: with the card's version once known, else trying the
-    // scheme's versions newest first and then the transport key, selecting the card again after
-    // each failure (a card that fails an authentication falls back to idle).
     bool Open(int sector, KeyType keyType) {
         if (sector == openSector_ && keyType == openKeyType_) {
             return true;
@@ -45,20 +52,20 @@ class CardSession {
         if (!IsSecured(sector)) {
             return Authenticate(sector, keyType, layout::kTransportKey);
         }
-        if (version_) {
-            const auto key = KeyOf(*version_, sector, keyType);
-            return key && Authenticate(sector, keyType, *key);
-        }
         std::vector<int> candidates;
-        for (auto it = security_.keys.versions.rbegin(); it != security_.keys.versions.rend();
-             ++it) {
-            candidates.push_back(it->version);
+        if (const auto known = VersionOf(sector)) {
+            candidates.push_back(*known);
+        } else {
+            for (auto it = security_.keys.versions.rbegin(); it != security_.keys.versions.rend();
+                 ++it) {
+                candidates.push_back(it->version);
+            }
+            candidates.push_back(kTransportVersion);
         }
-        candidates.push_back(kTransportVersion);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const auto key = KeyOf(candidates[i], sector, keyType);
             if (key && Authenticate(sector, keyType, *key)) {
-                version_ = candidates[i];
+                openedWith_[sector] = candidates[i];
                 return true;
             }
             if (i + 1 < candidates.size() && !SelectAgain()) {
@@ -66,6 +73,31 @@ class CardSession {
             }
         }
         return false;
+    }
+
+    // Gives the secured sector the newest version's keys and access conditions, opening it with
+    // the key that may write its trailer: the transport key A, or key B of its older version. A
+    // sector already on the newest version is left as it is.
+    bool Rekey(int sector) {
+        const SchemeKeyVersion& newest = security_.keys.Newest();
+        if (!Open(sector, KeyType::A)) {
+            return false;
+        }
+        const int version = *VersionOf(sector);
+        if (version == newest.version) {
+            return true;
+        }
+        if (version != kTransportVersion && !Open(sector, KeyType::B)) {
+            return false;
+        }
+        const TrailerBytes trailer = SecuredTrailer(security_.keys, newest, serial_, sector);
+        openSector_.reset();
+        if (ReaderWrite(model_, handle_, sector * layout::kBlocksPerSector + 3, trailer.data()) !=
+            0) {
+            return false;
+        }
+        openedWith_[sector] = newest.version;
+        return true;
     }
 
     // Reads count blocks from first into out; the sector must be open.
@@ -85,15 +117,6 @@ class CardSession {
             }
         }
         return true;
-    }
-
-    const SchemeKeyVersion* VersionKeys() const {
-        for (const SchemeKeyVersion& version : security_.keys.versions) {
-            if (version_ && version.version == *version_) {
-                return &version;
-            }
-        }
-        return nullptr;
     }
 
   private:
@@ -135,7 +158,7 @@ class CardSession {
     int32_t handle_;
     uint32_t serial_;
     const CardSecurity& security_;
-    std::optional<int> version_;
+    std::map<int, int> openedWith_;  // sector to the version that opened it; 0: transport
     std::optional<int> openSector_;
     KeyType openKeyType_ = KeyType::A;
 };
@@ -225,14 +248,19 @@ ValueOutcome RunSecuredChange(int portIndex, std::string_view model, const CardS
         FailTransaction(model, handle);
         return refusal;
     }
-    if (!transport) {
+    // A credit moves the card to the newest key version; a transport-key card only with Migrate.
+    const int newest = security.keys.Newest().version;
+    const bool rekey = step.adds && *session.Version() != newest &&
+                       (!transport || security.migrateTransportKeyCards);
+    if (!transport || rekey) {
         // The next record first: torn before the value changes, the card still agrees with the
-        // current slot and reads as unchanged.
-        const PurseRecord& now = *(*slots)[static_cast<std::size_t>(*current)];
-        const uint32_t after = step.keyType == KeyType::A ? balance - cents : balance + cents;
-        const PurseRecord next{now.counter + 1, after, points,
-                               static_cast<uint16_t>(*session.Version())};
-        const int slot = 1 - *current;
+        // current slot (or is still a transport-key card) and reads as unchanged.
+        const uint32_t after = step.adds ? balance + cents : balance - cents;
+        const uint32_t counter =
+            current ? (*slots)[static_cast<std::size_t>(*current)]->counter : 0;
+        const PurseRecord next{counter + 1, after, points,
+                               static_cast<uint16_t>(rekey ? newest : *session.Version())};
+        const int slot = current ? 1 - *current : 0;
         const PurseSlotBytes sealed = SealPurseRecord(next, security.keys, serial, slot);
         if (!session.Open(layout::kPurseSectors[static_cast<std::size_t>(slot)], KeyType::A) ||
             !session.WriteBlocks(SlotFirstBlock(slot), sealed.data(), layout::kPurseSlotBlocks)) {
@@ -248,6 +276,16 @@ ValueOutcome RunSecuredChange(int portIndex, std::string_view model, const CardS
     if (step.operation(model, handle, layout::kStoreMoneyBlock, cents) != 0) {
         FailTransaction(model, handle);
         return ValueOutcome::NotAcknowledged;
+    }
+    if (rekey) {
+        // The value sector last: until it has the new keys the card reads as it was keyed,
+        // and each sector opens under its old or its new keys at every moment.
+        for (const int sector : {layout::kPurseSectors[0], layout::kPurseSectors[1],
+                                 layout::kSector2, layout::kSector4, layout::kValueSector}) {
+            if (!session.Rekey(sector)) {
+                break;  // the value changed all the same; the next recharge goes on
+            }
+        }
     }
     ReaderHalt(model, handle);
     FinishTransaction(model, handle);

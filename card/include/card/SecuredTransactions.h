@@ -17,7 +17,8 @@ namespace kx {
 
 struct CardSecurity {
     SchemeKeySet keys;
-    bool transportKeyAccepted = true;  // cards not yet moved to the scheme's keys
+    bool transportKeyAccepted = true;       // cards not yet moved to the scheme's keys
+    bool migrateTransportKeyCards = false;  // a credit moves such a card to the scheme's keys
 };
 
 enum class PurseCheck {
@@ -45,9 +46,11 @@ int ReadSecuredMemberCard(int portIndex, std::string_view model, const CardSecur
 
 // As DecMemberCard and IncMemberCard, for a card read with ReadSecuredMemberCard: the next purse
 // record (counter + 1, the new balance, signed) goes into the slot that is not current, then the
-// value block changes. A card whose purse does not check out is left unchanged (Failed; purse,
-// when given, says why), and so is a credit with a key set without key B, before the card is
-// touched (Failed, purse untouched).
+// value block changes. A credit then moves a card on an older key version (and, with
+// migrateTransportKeyCards, a transport-key card) to the newest: sector by sector, the purse
+// sectors first and the value sector last, each trailer one block write. A card whose purse does
+// not check out is left unchanged (Failed; purse, when given, says why), and so is a credit with a
+// key set without key B, before the card is touched (Failed, purse untouched).
 int DecSecuredMemberCard(int portIndex, std::string_view model, const CardSecurity& security,
                          uint32_t cents, uint32_t readSerial, ValueChange* change = nullptr,
                          PurseCheck* purse = nullptr);

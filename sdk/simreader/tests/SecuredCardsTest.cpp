@@ -16,6 +16,7 @@
 #include "card/ReaderDriver.h"
 #include "card/ReaderSdk.h"
 #include "card/SdkBinding.h"
+#include "card/SecuredSectors.h"
 #include "card/SecuredTransactions.h"
 #include "simreader/DumpFile.h"
 #include "simreader/ReaderFolder.h"
@@ -214,6 +215,36 @@ TEST_F(SecuredCardsTest, OlderKeyVersionsAndTransportKeyCardsOpenWhileAccepted) 
     EXPECT_EQ(OnCard(), before);
 }
 
+TEST_F(SecuredCardsTest, ATransportKeyCardIsMovedToTheSchemesKeysAtARechargeThenPaid) {
+    Issue(MemberCardDump(Image()));
+    ASSERT_EQ(IncSecuredMemberCard(0, kModel, recharge_, 5000, kSerial), 0);
+    EXPECT_EQ(Read(pay_).check, PurseCheck::TransportKey) << "not without Migrate";
+
+    recharge_.migrateTransportKeyCards = true;
+    ASSERT_EQ(IncSecuredMemberCard(0, kModel, recharge_, 1000, kSerial), 0);
+    const SecuredCardRead migrated = Read(pay_);
+    EXPECT_EQ(migrated.check, PurseCheck::Signed);
+    EXPECT_EQ(migrated.keyVersion, 1);
+    EXPECT_EQ(migrated.purse, (PurseRecord{1, kBalance + 6000, kPoints, 1}));
+    const CardBytes card = OnCard();
+    for (const int sector : layout::kSecuredSectors) {
+        const TrailerBytes expected =
+            SecuredTrailer(recharge_.keys, recharge_.keys.Newest(), kSerial, sector);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                               card.begin() + (sector * 4 + 3) * kBlockSize))
+            << "sector " << sector;
+    }
+    ASSERT_EQ(DecSecuredMemberCard(0, kModel, pay_, 6000, kSerial), 0);
+    EXPECT_EQ(Read(pay_).purse, (PurseRecord{2, kBalance, kPoints, 1}));
+
+    // After a rotation the next recharge moves the card to the new version.
+    recharge_.keys.versions.push_back(NewSchemeKeyVersion(2, true));
+    ASSERT_EQ(IncSecuredMemberCard(0, kModel, recharge_, 1, kSerial), 0);
+    const SecuredCardRead rotated = Read(recharge_);
+    EXPECT_EQ(rotated.keyVersion, 2);
+    EXPECT_EQ(rotated.purse, (PurseRecord{3, kBalance + 1, kPoints, 2}));
+}
+
 // The reader's answer to the call numbered `at` (counting the card calls of one transaction) is
 // lost, the call having taken effect or not, and the card is gone for every call after it.
 struct Tearing {
@@ -272,42 +303,60 @@ class TornReader {
 };
 
 TEST_F(SecuredCardsTest, AFaultAfterAnyCallLeavesTheCardUnchangedOrChangedOnceAndReadable) {
-    const CardBytes issued = OnCard();
-    TornReader torn;
-    struct Direction {
+    CardSecurity migrating = recharge_;
+    migrating.migrateTransportKeyCards = true;
+    struct Walk {
         const char* what;
+        CardDump issued;
+        const CardSecurity& security;
         bool credit;
-        uint32_t expectedAfter;
+        uint32_t counterBefore;  // of the current slot; 0 for a transport-key card
     };
-    for (const Direction& direction :
-         {Direction{"debit", false, kBalance - 1250}, Direction{"credit", true, kBalance + 1250}}) {
+    const Walk walks[] = {
+        {"debit", SecuredDump(), pay_, false, 1},
+        {"credit", SecuredDump(), recharge_, true, 1},
+        {"migration", MemberCardDump(Image()), migrating, true, 0},
+    };
+    TornReader torn;
+    for (const Walk& walk : walks) {
+        const uint32_t after = walk.credit ? kBalance + 1250 : kBalance - 1250;
         const auto run = [&] {
-            return direction.credit ? IncSecuredMemberCard(0, kModel, recharge_, 1250, kSerial)
-                                    : DecSecuredMemberCard(0, kModel, pay_, 1250, kSerial);
+            return walk.credit ? IncSecuredMemberCard(0, kModel, walk.security, 1250, kSerial)
+                               : DecSecuredMemberCard(0, kModel, walk.security, 1250, kSerial);
         };
+        Issue(walk.issued);
         torn.TearAt(-1, false);
-        ASSERT_EQ(run(), 0) << direction.what;
+        ASSERT_EQ(run(), 0) << walk.what;
         const int steps = torn.Calls();
         ASSERT_GT(steps, 10);
         for (int at = 0; at < steps; ++at) {
             for (const bool tookEffect : {false, true}) {
-                SCOPED_TRACE(std::string(direction.what) + " torn at call " + std::to_string(at) +
+                SCOPED_TRACE(std::string(walk.what) + " torn at call " + std::to_string(at) +
                              (tookEffect ? " after it took effect" : " before it took effect"));
-                ASSERT_TRUE(WriteFileAtomically(dump_, issued));
+                Issue(walk.issued);
                 torn.TearAt(at, tookEffect);
                 run();
                 torn.TearAt(-1, false);
-                const SecuredCardRead read = Read(pay_);
-                ASSERT_EQ(read.check, PurseCheck::Signed);
-                if (read.purse->balance == kBalance) {
-                    EXPECT_EQ(read.purse->counter, 1u);
-                } else {
-                    EXPECT_EQ(read.purse->balance, direction.expectedAfter);
-                    EXPECT_EQ(read.purse->counter, 2u);
+                TMemberCardImage image;
+                SecuredCardRead read;
+                ASSERT_EQ(ReadSecuredMemberCard(0, kModel, pay_, std::nullopt, image, read), 0);
+                ASSERT_TRUE(read.check == PurseCheck::Signed ||
+                            read.check == PurseCheck::TransportKey);
+                const uint32_t balance = image.Values[0];
+                ASSERT_TRUE(balance == kBalance || balance == after) << balance;
+                if (read.check == PurseCheck::Signed) {
+                    EXPECT_EQ(read.purse->balance, balance);
+                    EXPECT_EQ(read.purse->counter,
+                              walk.counterBefore + (balance == kBalance ? 0 : 1));
                 }
-                // And the card goes on working.
+                // And the card goes on working: paid, and recharged to the end of a migration.
                 EXPECT_EQ(DecSecuredMemberCard(0, kModel, pay_, 50, kSerial), 0);
-                EXPECT_EQ(Read(pay_).purse->balance, read.purse->balance - 50);
+                ASSERT_EQ(IncSecuredMemberCard(0, kModel, migrating, 50, kSerial), 0);
+                const SecuredCardRead next = Read(pay_);
+                EXPECT_EQ(next.check, PurseCheck::Signed);
+                if (next.purse) {
+                    EXPECT_EQ(next.purse->balance, balance);
+                }
             }
         }
     }
