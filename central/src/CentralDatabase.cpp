@@ -1,14 +1,13 @@
 #include "central/CentralDatabase.h"
 
+#include <algorithm>
+
 #include "Pq.h"
 
 namespace kx {
 namespace {
 
 using Reason = CentralError::Reason;
-
-// A server that does not answer must not hold a background ship for long.
-constexpr const char* kConnectTimeoutSeconds = "10";
 
 bool Given(const CentralTarget& target, const std::string& keyword) {
     for (const auto& [key, value] : target.parameters) {
@@ -54,6 +53,7 @@ CentralTarget TargetFromOptions(const CentralOptions& options) {
     if (!options.password.empty()) {
         target.parameters.emplace_back("password", options.password);
     }
+    target.timeoutSeconds = options.timeoutSeconds;
     return target;
 }
 
@@ -88,10 +88,24 @@ CentralTarget TargetFromConnInfo(const std::string& connInfo) {
 
 CentralDatabase::CentralDatabase(const CentralTarget& target, const std::string& application)
     : target_(target) {
+    // A server that does not answer must not hold a ship, or the ships after it, for long. The
+    // keepalives find a dead peer within the limit; the user timeout, data it never took.
     pq::Parameters parameters = target.parameters;
-    if (!Given(target, "connect_timeout")) {
-        parameters.emplace_back("connect_timeout", kConnectTimeoutSeconds);
+    const std::string seconds = std::to_string(target.timeoutSeconds);
+    const std::string millis = std::to_string(target.timeoutSeconds * 1000);
+    const std::string probe = std::to_string(std::max(1, target.timeoutSeconds / 3));
+    for (const auto& [keyword, value] :
+         {std::pair<std::string, std::string>{"connect_timeout", seconds},
+          {"keepalives", "1"},
+          {"keepalives_idle", probe},
+          {"keepalives_interval", probe},
+          {"keepalives_count", "2"},
+          {"tcp_user_timeout", millis}}) {
+        if (!Given(target, keyword)) {
+            parameters.emplace_back(keyword, value);
+        }
     }
+
     parameters.emplace_back("application_name", application);
     parameters.emplace_back("client_encoding", "UTF8");
     try {
@@ -104,6 +118,12 @@ CentralDatabase::CentralDatabase(const CentralTarget& target, const std::string&
 
 CentralDatabase::CentralDatabase(CentralDatabase&&) noexcept = default;
 CentralDatabase::~CentralDatabase() = default;
+
+void CentralDatabase::LimitEachWait() const {
+    const std::string millis = std::to_string(target_.timeoutSeconds * 1000);
+    Execute("SET statement_timeout = " + millis);
+    connection_->LimitCalls(std::chrono::milliseconds(target_.timeoutSeconds * 1000));
+}
 
 bool CentralDatabase::Encrypted() const {
     return connection_->Encrypted();

@@ -131,6 +131,7 @@ Batch ShipBatch(const CentralDatabase& db, const CentralJournal& journal, const 
 ShipReport ShipJournal(const std::filesystem::path& journal, const CentralDatabase& db,
                        const ShipSettings& settings) {
     const JournalFile file(journal);
+    db.LimitEachWait();
     const std::string central = CentralId(db);
     db.Execute("CREATE TEMP TABLE IF NOT EXISTS kx_staging (LIKE kx_rows) ON COMMIT DELETE ROWS");
     const CentralJournal registered = Register(db, file.id());

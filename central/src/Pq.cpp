@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CallWatchdog.h"
+
 namespace kx::pq {
 namespace {
 
@@ -18,6 +20,26 @@ std::string OneLine(std::string message) {
     }
     return message;
 }
+
+// The watchdog armed for the life of one call.
+class Armed {
+  public:
+    explicit Armed(CallWatchdog* watchdog) : watchdog_(watchdog) {
+        if (watchdog_) {
+            watchdog_->Arm();
+        }
+    }
+    Armed(const Armed&) = delete;
+    Armed& operator=(const Armed&) = delete;
+    ~Armed() {
+        if (watchdog_) {
+            watchdog_->Disarm();
+        }
+    }
+
+  private:
+    CallWatchdog* watchdog_;
+};
 
 }  // namespace
 
@@ -60,6 +82,10 @@ Connection::Connection(const Parameters& parameters) {
         connection_, [](void*, const char*) {}, nullptr);
 }
 
+void Connection::LimitCalls(std::chrono::milliseconds limit) {
+    watchdog_ = std::make_unique<CallWatchdog>(PQsocket(connection_), limit);
+}
+
 Connection::~Connection() {
     PQfinish(connection_);
 }
@@ -69,6 +95,11 @@ Error Connection::Failure(const PGresult* result) const {
     const std::string message = result && *PQresultErrorMessage(result)
                                     ? PQresultErrorMessage(result)
                                     : PQerrorMessage(connection_);
+    if (watchdog_ && watchdog_->Fired()) {
+        return Error("the server did not answer within " +
+                         std::to_string(watchdog_->limit().count() / 1000) + " s",
+                     "", true);
+    }
     // 57P01..57P03: the server shut down or ended this session (pg_terminate_backend).
     const std::string sqlState = state ? state : "";
     const bool gone = PQstatus(connection_) == CONNECTION_BAD || sqlState.starts_with("57P") ||
@@ -86,6 +117,7 @@ Result Connection::Checked(PGresult* raw) {
 }
 
 Result Connection::Exec(const std::string& sql) {
+    const Armed armed(watchdog_.get());
     return Checked(PQexec(connection_, sql.c_str()));
 }
 
@@ -94,11 +126,13 @@ Result Connection::Exec(const std::string& sql, const std::vector<Value>& parame
     for (const Value& value : parameters) {
         values.push_back(value ? value->c_str() : nullptr);
     }
+    const Armed armed(watchdog_.get());
     return Checked(PQexecParams(connection_, sql.c_str(), static_cast<int>(values.size()), nullptr,
                                 values.data(), nullptr, nullptr, 0));
 }
 
 void Connection::CopyIn(const std::string& copySql, const std::string& data) {
+    const Armed armed(watchdog_.get());
     PGresult* start = PQexec(connection_, copySql.c_str());
     if (PQresultStatus(start) != PGRES_COPY_IN) {
         Checked(start);

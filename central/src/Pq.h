@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -48,6 +49,8 @@ class Result {
     std::unique_ptr<PGresult, void (*)(PGresult*)> result_;
 };
 
+class CallWatchdog;
+
 class Connection {
   public:
     // Connects with the keyword/value pairs as given (no conninfo string is parsed from them).
@@ -64,11 +67,15 @@ class Connection {
 
     bool Encrypted() const { return PQsslInUse(connection_) != 0; }
 
+    // From now on a call that waits longer than `limit` for the server breaks the connection.
+    void LimitCalls(std::chrono::milliseconds limit);
+
   private:
     Result Checked(PGresult* result);
     Error Failure(const PGresult* result) const;
 
     PGconn* connection_ = nullptr;
+    std::unique_ptr<CallWatchdog> watchdog_;
 };
 
 }  // namespace kx::pq

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace kx::test {
@@ -125,6 +127,37 @@ void PostgresServer::Stop(const std::string& mode) {
     RunAsServerUser((kBin / "pg_ctl").string() + " -D " + (folder_ / "data").string() + " -m " +
                     mode + " -w stop > /dev/null 2>&1");
     running_ = false;
+}
+
+void PostgresServer::SignalAll(int signal) const {
+    pid_t server = 0;
+    std::ifstream(folder_ / "data" / "postmaster.pid") >> server;
+    kill(server, signal);
+    for (const auto& process : fs::directory_iterator("/proc")) {
+        std::ifstream stat(process.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == server) {
+            kill(std::stoi(process.path().filename().string()), signal);
+        }
+    }
+}
+
+void PostgresServer::Freeze() const {
+    SignalAll(SIGSTOP);
+}
+
+void PostgresServer::Thaw() const {
+    SignalAll(SIGCONT);
 }
 
 std::string PostgresServer::SocketConnInfo(const std::string& database) const {

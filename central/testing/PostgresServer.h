@@ -39,6 +39,10 @@ class PostgresServer {
     // "fast" waits for sessions to end; "immediate" does not.
     void Stop(const std::string& mode);
     void Start();
+    // SIGSTOP, then SIGCONT, to the server and every process of it: a server frozen mid-way, its
+    // connections open and acknowledged by the kernel but never answered.
+    void Freeze() const;
+    void Thaw() const;
 
     PostgresServer(const PostgresServer&) = delete;
     ~PostgresServer();
@@ -47,6 +51,7 @@ class PostgresServer {
     PostgresServer();
     // Runs a server program as the server's user; its exit status.
     int RunAsServerUser(const std::string& commandLine) const;
+    void SignalAll(int signal) const;
 
     std::filesystem::path folder_;
     int port_ = 0;

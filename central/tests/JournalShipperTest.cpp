@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "../../settings/tests/TempFolder.h"
@@ -231,6 +232,45 @@ TEST_F(JournalShipperTest, ASessionEndedOrAServerStoppedBetweenBatchesKeepsTheBa
         EXPECT_EQ(ShipJournal(file_, *db_, {10, nullptr}).rows, 20) << c.name;
         EXPECT_EQ(CentralRows(), JournalFile(file_).Rows()) << c.name;
     }
+}
+
+// A server frozen mid-ship: its kernel still acknowledges what is sent, and nothing answers. The
+// ship ends within its timeout as a lost connection, the batches before it kept; a connection
+// tried meanwhile gives up within the timeout too.
+TEST_F(JournalShipperTest, AFrozenServerEndsTheShipWithinItsTimeoutAndKeepsTheBatchesBefore) {
+    Write(10);  // 30 rows
+    CentralTarget target = PostgresServer::Shared().TcpTarget("shipper_test");
+    target.timeoutSeconds = 2;
+    const CentralDatabase db(target, "shipper test");
+    struct Thawed {
+        ~Thawed() { PostgresServer::Shared().Thaw(); }
+    } thawed;
+    const ShipSettings settings{10, [](const ShipReport& soFar) {
+                                    if (soFar.batches == 1) {
+                                        PostgresServer::Shared().Freeze();
+                                    }
+                                }};
+    const auto waited = [](const std::function<void()>& work, CentralError::Reason reason) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            work();
+            ADD_FAILURE() << "a frozen server answered";
+        } catch (const CentralError& error) {
+            EXPECT_EQ(error.reason(), reason) << error.what();
+        }
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_LT(waited([&] { ShipJournal(file_, db, settings); }, CentralError::Reason::Lost),
+              std::chrono::seconds(15));
+    EXPECT_LT(
+        waited([&] { CentralDatabase(target, "shipper test"); }, CentralError::Reason::Unreachable),
+        std::chrono::seconds(15));
+    PostgresServer::Shared().Thaw();
+    db_.emplace(PostgresServer::Shared().TcpTarget("shipper_test"), "shipper test");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM kx_rows"), "10");
+    EXPECT_EQ(JournalFile(file_).ShippedTo(CentralId(*db_)), 10);
+    EXPECT_EQ(ShipJournal(file_, *db_, {10, nullptr}).rows, 20);
+    EXPECT_EQ(CentralRows(), JournalFile(file_).Rows());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace {
 constexpr std::string_view kSection = "KXJournal";
 constexpr int32_t kDefaultPort = 5432;
 constexpr std::string_view kDefaultSslMode = "prefer";
+constexpr int32_t kDefaultTimeout = 30;
 
 }  // namespace
 
@@ -28,6 +29,8 @@ CentralOptions LoadCentralOptions(const std::filesystem::path& programFolder) {
     if (central.sslMode.empty()) {
         central.sslMode = kDefaultSslMode;
     }
+    const int32_t timeout = ini.ReadInteger(kSection, "Timeout", kDefaultTimeout);
+    central.timeoutSeconds = timeout >= 1 && timeout <= 3600 ? timeout : kDefaultTimeout;
     return central;
 }
 

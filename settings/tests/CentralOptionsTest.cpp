@@ -22,6 +22,7 @@ TEST(LoadCentralOptions, FollowsTheSettingsRules) {
         const char* user;
         const char* password;
         const char* sslMode;
+        int timeout = 30;
     };
     const Case cases[] = {
         {"", false, "127.0.0.1", 5432, "KXQJDB", "sa", "", "prefer"},
@@ -33,6 +34,9 @@ TEST(LoadCentralOptions, FollowsTheSettingsRules) {
         {"[KXJournal]\r\nPort=70000\r\nSSLMode=\r\n", false, "127.0.0.1", 5432, "KXQJDB", "sa", "",
          "prefer"},
         {"[KXJournal]\r\nPort=0\r\n", false, "127.0.0.1", 5432, "KXQJDB", "sa", "", "prefer"},
+        {"[KXJournal]\r\nTimeout=5\r\n", false, "127.0.0.1", 5432, "KXQJDB", "sa", "", "prefer", 5},
+        {"[KXJournal]\r\nTimeout=0\r\n", false, "127.0.0.1", 5432, "KXQJDB", "sa", "", "prefer"},
+        {"[KXJournal]\r\nTimeout=9999\r\n", false, "127.0.0.1", 5432, "KXQJDB", "sa", "", "prefer"},
         {"[KXOption]\r\nSIPOrName=db.shops.example\r\nDBName=chain\r\nDBUserName=counter7\r\n"
          "DBUserPWD=\"s3cret; x=1\"\r\n",
          false, "db.shops.example", 5432, "chain", "counter7", "s3cret; x=1", "prefer"},
@@ -48,6 +52,7 @@ TEST(LoadCentralOptions, FollowsTheSettingsRules) {
         EXPECT_EQ(options.user, c.user) << c.contents;
         EXPECT_EQ(options.password, c.password) << c.contents;
         EXPECT_EQ(options.sslMode, c.sslMode) << c.contents;
+        EXPECT_EQ(options.timeoutSeconds, c.timeout) << c.contents;
     }
 }
 

@@ -40,12 +40,14 @@ class CentralError : public std::runtime_error {
 // libpq connection parameters, keyword and value. Never shown: Describe() is what may be.
 struct CentralTarget {
     std::vector<std::pair<std::string, std::string>> parameters;
+    // The longest wait for the server to connect; after LimitEachWait, for each answer too.
+    int timeoutSeconds = 30;
 
     // "host 10.0.0.5 port 5432 database KXQJDB user sa": no password, ever.
     std::string Describe() const;
 };
 
-// The database the settings name: SIPOrName, Port, DBName, DBUserName, DBUserPWD, SSLMode.
+// The database the settings name: SIPOrName, Port, DBName, DBUserName, DBUserPWD, SSLMode, Timeout.
 CentralTarget TargetFromOptions(const CentralOptions& options);
 // A libpq connection string or URI given by hand (--to). A password in it is refused (it would
 // show in the process list): it comes from PGPASSWORD or the password file instead. Throws
@@ -67,6 +69,10 @@ class CentralDatabase {
     ~CentralDatabase();
 
     const CentralTarget& target() const { return target_; }
+    // From now on no call waits longer than the target's timeout: not for a frozen or silent
+    // server (the connection is cut: Lost), nor for a statement on the server (a lock held by
+    // another session: Refused). For work of bounded size, such as a ship's batches.
+    void LimitEachWait() const;
     bool Encrypted() const;
 
     // Runs SQL with $1, $2 ... parameters. Throws CentralError (Lost, Refused).

@@ -1,7 +1,7 @@
 #pragma once
 // Where an installation ships its journal: the central PostgreSQL database named by [KXOption]
-// SIPOrName, DBName, DBUserName and DBUserPWD of "DataBase/KXConF.ini", and the keys Central, Port
-// and SSLMode of [KXJournal]. The same per-key rules as every other key of the file.
+// SIPOrName, DBName, DBUserName and DBUserPWD of "DataBase/KXConF.ini", and the keys Central, Port,
+// SSLMode and Timeout of [KXJournal]. The same per-key rules as every other key of the file.
 
 #include <filesystem>
 #include <string>
@@ -16,6 +16,9 @@ struct CentralOptions {
     std::string user;      // DBUserName
     std::string password;  // DBUserPWD; empty for none (then libpq's own sources)
     std::string sslMode;   // SSLMode: libpq's sslmode, "prefer" by default
+    // Timeout: the longest wait, in seconds, for the server to connect or answer; a number
+    // outside 1..3600 gives the default, 30
+    int timeoutSeconds = 30;
 };
 
 // Reads the central keys of the installation in `programFolder`. Without a settings file shipping
