@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The central database benchmarks, run by hand (not by CI), on a throw-away PostgreSQL server:
 #   1. one counter's stream: `kxaudit ship` of one journal of 200,000 rows, rows per second
-#      (goal: 20,000 or more);
+#      (goal: 37,000 or more, with the continuity and range checks); with KX_BENCH_REFERENCE set
+#      to another kxaudit (an older build), that one ships the same journal into a database of its
+#      own in the same run, and the ratio is printed;
 #   2. 100 counters at once: 100 `kxaudit ship` processes, each its own journal of 10,000 rows,
 #      into one server: every exit code 0, every row there once, every chain whole;
 #   3. `kxaudit cards --central` over ROWS rows (default 10 million: 1,000 counters, 200,000
@@ -11,7 +13,8 @@
 # their commits cost no disk syncs (set KX_BENCH_DIR for another place); the 10 million rows take
 # about 1.5 GB there, the server about 4 GB under /tmp (KX_PG_ROOT), and the whole run half an
 # hour or more on two cores.
-# KX_BENCH_STREAM_ROWS and KX_BENCH_COUNTER_ROWS change the sizes of 1 and 2.
+# KX_BENCH_STREAM_ROWS and KX_BENCH_COUNTER_ROWS change the sizes of 1 and 2; KX_BENCH_ONLY_STREAM=1
+# runs 1 alone.
 # Usage: scripts/bench-central.sh [ROWS] [FRAUDS]   (default: 10000000 300)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,14 +45,35 @@ sql() { psql -X -q -At -h "$KX_TEST_PG_FOLDER" -p "$KX_TEST_PG_PORT" -U kx kx_ce
 
 echo "== 1. one counter's stream"
 "$generate" "$work/one" "$stream" 1 5000 0 9 >/dev/null
-for batch in 1000 5000 20000; do
-    sql "TRUNCATE kx_rows, kx_journals"
+reference=${KX_BENCH_REFERENCE:-}
+if [ -n "$reference" ]; then
+    psql -X -q -h "$KX_TEST_PG_FOLDER" -p "$KX_TEST_PG_PORT" -U kx -d kx_central \
+        -c "CREATE DATABASE kx_reference ENCODING 'UTF8' TEMPLATE template0"
+    "$reference" central init --to "${to/kx_central/kx_reference}" >/dev/null
+fi
+# Seconds for one ship of the whole stream by kxaudit $1 into database $2, in batches of $3.
+ship_time() {
+    psql -X -q -At -h "$KX_TEST_PG_FOLDER" -p "$KX_TEST_PG_PORT" -U kx "$2" \
+        -c "TRUNCATE kx_rows, kx_journals RESTART IDENTITY"
+    local start end
     start=$(now)
-    "$kxaudit" ship --journal "$work"/one/*.db --to "$to" --batch "$batch" >/dev/null
+    "$1" ship --journal "$work"/one/*.db --to "${to/kx_central/$2}" --batch "$3" >/dev/null
     end=$(now)
-    echo "batch $batch: $stream rows in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }') s, $(rate "$stream" "$start" "$end") rows/s"
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
+}
+for batch in 1000 5000 20000; do
+    for round in 1 2; do
+        seconds=$(ship_time "$kxaudit" kx_central "$batch")
+        line="batch $batch: $stream rows in $seconds s, $(awk -v n="$stream" -v t="$seconds" 'BEGIN { printf "%.0f", n / t }') rows/s"
+        if [ -n "$reference" ]; then
+            before=$(ship_time "$reference" kx_reference "$batch")
+            line="$line; reference $(awk -v n="$stream" -v t="$before" 'BEGIN { printf "%.0f", n / t }') rows/s, ratio $(awk -v a="$seconds" -v b="$before" 'BEGIN { printf "%.2f", b / a }')"
+        fi
+        echo "$line"
+    done
 done
 sql "TRUNCATE kx_rows, kx_journals"
+[ "${KX_BENCH_ONLY_STREAM:-0}" = 1 ] && exit 0
 
 echo "== 2. 100 counters at once"
 total=$("$generate" "$work/hundred" $((per_counter * 100)) 100 20000 0 8 | awk '{ print $1 }')

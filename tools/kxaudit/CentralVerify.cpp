@@ -1,7 +1,12 @@
 // kxaudit verify --central: the hash chain of every journal shipped to the central database,
-// recomputed there from the rows as they arrived.
+// recomputed there from the rows as they arrived; the links from each journal to the one it goes
+// on from; and two journals that both go on for one shop and counter.
 
 #include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "CentralAccess.h"
 #include "CentralCommands.h"
@@ -52,12 +57,53 @@ std::string Problem(const std::vector<std::optional<std::string>>& j, int64_t& b
     return {};
 }
 
+// The first rows that are links: the journal, and the journal and row it goes on from.
+constexpr const char* kLinks = R"(
+SELECT r.journal_no, r.serial FROM kx_rows r WHERE r.seq = 1 AND r.kind = 5 ORDER BY r.journal_no)";
+
+// Checks each link against the rows the database holds of the journal it names; prints a line per
+// link. The ids (hex) of the journals named, which no longer go on. False when a link is broken.
+bool CheckLinks(const CentralDatabase& db, std::set<std::string>& continued) {
+    bool whole = true;
+    for (const auto& link : db.Query(kLinks).rows) {
+        const std::string name = "J" + link[0].value_or("");
+        const std::optional<JournalHead> sealed = ParseHeadText(link[1].value_or(""));
+        if (!sealed) {
+            whole = false;
+            std::printf("%s: broken at row 1: a malformed link\n", name.c_str());
+            continue;
+        }
+        const std::string id = HexText(sealed->id);
+        const std::string after = " after row " + std::to_string(sealed->seq);
+        continued.insert(id);
+        const QueryRows held = db.Query(
+            "SELECT j.journal_no, encode(r.hash, 'hex') FROM kx_journals j LEFT JOIN kx_rows r ON "
+            "r.journal_no = j.journal_no AND r.seq = $2 WHERE j.journal_id = decode($1, 'hex')",
+            {id, std::to_string(sealed->seq)});
+        if (held.rows.empty() || !held.rows[0][1]) {
+            std::printf("%s: goes on from journal %s%s, which the database does not hold yet\n",
+                        name.c_str(), id.c_str(), after.c_str());
+        } else if (*held.rows[0][1] != HexText(sealed->hash)) {
+            whole = false;
+            std::printf(
+                "%s: broken at row 1: it goes on from J%s%s, but that row has another hash "
+                "here\n",
+                name.c_str(), held.rows[0][0]->c_str(), after.c_str());
+        } else {
+            std::printf("%s: goes on from J%s%s\n", name.c_str(), held.rows[0][0]->c_str(),
+                        after.c_str());
+        }
+    }
+    return whole;
+}
+
 }  // namespace
 
 int RunCentralVerify(const AuditArguments& arguments) {
     const CentralDatabase db = OpenCentral(arguments, "kxaudit verify");
     int exitCode = 0;
-    for (const auto& j : db.Query(kChains).rows) {
+    const QueryRows journals = db.Query(kChains);
+    for (const auto& j : journals.rows) {
         const std::string name = "J" + j[0].value_or("") + " shop " + j[1].value_or("") +
                                  " counter " + j[2].value_or("") + " journal " + j[3].value_or("");
         int64_t brokenAt = 0;
@@ -70,6 +116,31 @@ int RunCentralVerify(const AuditArguments& arguments) {
             exitCode = 1;
             std::printf("%s: broken at row %lld: %s\n", name.c_str(),
                         static_cast<long long>(brokenAt), problem.c_str());
+        }
+    }
+    std::set<std::string> continued;
+    if (!CheckLinks(db, continued)) {
+        exitCode = 1;
+    }
+    // The journals no link names go on; one shop and counter should have one of them.
+    std::map<std::string, std::vector<std::string>> live;
+    for (const auto& j : journals.rows) {
+        if (!continued.contains(j[3].value_or(""))) {
+            live["shop " + j[1].value_or("") + " counter " + j[2].value_or("")].push_back(
+                "J" + j[0].value_or(""));
+        }
+    }
+    for (const auto& [counter, names] : live) {
+        if (names.size() > 1) {
+            exitCode = 1;
+            std::string list;
+            for (const std::string& name : names) {
+                list += (list.empty() ? "" : ", ") + name;
+            }
+            std::printf(
+                "%s: %zu journals go on for it (%s), none linked to another: a copied "
+                "counter folder, or a journal started anew without a link\n",
+                counter.c_str(), names.size(), list.c_str());
         }
     }
     return exitCode;

@@ -427,5 +427,30 @@ TEST_F(CentralTest, AJournalRewrittenAfterShippingIsRefusedAtTheRowWhereItParts)
     EXPECT_EQ(verify.exitCode, 0) << verify.out;
 }
 
+// A counter that went on in a linked journal has one journal that goes on; a second journal of
+// the same shop and counter that links to nothing is named.
+TEST_F(CentralTest, TheCentralVerifyFollowsLinksAndNamesTwoJournalsGoingOnForOneCounter) {
+    Busy(counters_.At("old"), 2);  // rows 1 to 8
+    ASSERT_EQ(Ship("old").exitCode, 0);
+    const JournalFile old(counters_.File("old"));
+    const JournalLink link{{old.id(), 8, old.RowAt(8)->hash}, "moved to a new PC"};
+    counters_.At("new").StartAfter(link);
+    Busy(counters_.At("new"), 1);
+    ASSERT_EQ(Ship("new").exitCode, 0);
+    const Outcome linked = Run({"verify", "--central", "--db", ConnInfo()});
+    EXPECT_EQ(linked.exitCode, 0) << linked.out;
+    EXPECT_NE(linked.out.find("\nJ2: goes on from J1 after row 8\n"), std::string::npos)
+        << linked.out;
+
+    Busy(counters_.At("fresh"), 1);  // the same shop and counter, linked to nothing
+    ASSERT_EQ(Ship("fresh").exitCode, 0);
+    const Outcome twice = Run({"verify", "--central", "--db", ConnInfo()});
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_NE(twice.out.find("shop 0042 counter 07: 2 journals go on for it (J2, J3), none linked "
+                             "to another"),
+              std::string::npos)
+        << twice.out;
+}
+
 }  // namespace
 }  // namespace kx::test
