@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -310,19 +311,31 @@ int ChangeSecured(int portIndex, std::string_view model, const CardSecurity& sec
 
 }  // namespace
 
+namespace {
+
+struct PurseCheckText {
+    const char* name;
+    const char* message;  // nullptr for an accepted card
+};
+
+// In the order of PurseCheck.
+constexpr PurseCheckText kPurseCheckTexts[] = {
+    {"signed", nullptr},
+    {"transportKey", nullptr},
+    {"notSigned", "卡内余额校验失败，请联系发卡方！"},
+    {"writtenBack", "卡内交易计数倒退，疑为旧卡数据复写，请联系发卡方！"},
+    {"notAccepted", "此卡尚未升级密钥，请到充值柜台办理！"},
+};
+static_assert(std::size(kPurseCheckTexts) == static_cast<std::size_t>(PurseCheck::NotAccepted) + 1);
+
+}  // namespace
+
 const char* PurseCheckMessage(PurseCheck check) {
-    switch (check) {
-        case PurseCheck::Signed:
-        case PurseCheck::TransportKey:
-            return nullptr;
-        case PurseCheck::NotSigned:
-            return "卡内余额校验失败，请联系发卡方！";
-        case PurseCheck::WrittenBack:
-            return "卡内交易计数倒退，疑为旧卡数据复写，请联系发卡方！";
-        case PurseCheck::NotAccepted:
-            return "此卡尚未升级密钥，请到充值柜台办理！";
-    }
-    return nullptr;
+    return kPurseCheckTexts[static_cast<std::size_t>(check)].message;
+}
+
+const char* PurseCheckName(PurseCheck check) {
+    return kPurseCheckTexts[static_cast<std::size_t>(check)].name;
 }
 
 int ReadSecuredMemberCard(int portIndex, std::string_view model, const CardSecurity& security,

@@ -1,18 +1,22 @@
-// kxcard read [--dist DIR] [--port USB|COM1..COM6] [--model KXD100..KXD104]
+// kxcard read [--dist DIR] [--port USB|COM1..COM6] [--model KXD100..KXD104] [--keys FILE]
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "CommandOptions.h"
 #include "RecordJson.h"
 #include "SimReaderCommands.h"
+#include "Utf8Arguments.h"
 #include "card/CardTransactions.h"
+#include "card/KeyFile.h"
 #include "card/MemberCard.h"
 #include "card/ReaderSdk.h"
 #include "card/SdkBinding.h"
+#include "card/SecuredTransactions.h"
 
 namespace kx {
 
@@ -39,6 +43,21 @@ std::string ModelName(const CommandOptions& options) {
     return model;
 }
 
+// The record's JSON with what the secured read found: "purse" (the check), "purseMessage" for a
+// refused card, "counter" and "keyVersion" for a signed one.
+std::string WithPurse(std::string json, const SecuredCardRead& read) {
+    std::string purse = ",\"purse\":\"" + std::string(PurseCheckName(read.check)) + "\"";
+    if (const char* message = PurseCheckMessage(read.check)) {
+        purse += ",\"purseMessage\":" + JsonString(message);
+    }
+    if (read.purse) {
+        purse += ",\"counter\":" + std::to_string(read.purse->counter) +
+                 ",\"keyVersion\":" + std::to_string(read.purse->keyVersion);
+    }
+    json.insert(json.size() - 1, purse);
+    return json;
+}
+
 }  // namespace
 
 int RunRead(std::span<const std::string> args) {
@@ -46,15 +65,26 @@ int RunRead(std::span<const std::string> args) {
     int port = 0;
     std::string model;
     std::filesystem::path installation;
+    std::optional<std::string> keyFile;
     try {
-        const CommandOptions options(
-            args, {"--dist", "--port", "--model"}, 0,
-            "usage: kxcard read [--dist DIR] [--port USB|COM1..COM6] [--model KXD100..KXD104]");
+        const CommandOptions options(args, {"--dist", "--port", "--model", "--keys"}, 0,
+                                     "usage: kxcard read [--dist DIR] [--port USB|COM1..COM6] "
+                                     "[--model KXD100..KXD104] [--keys FILE]");
         port = PortIndex(options);
         model = ModelName(options);
         installation = InstallationFolder(options);
+        keyFile = options.Value("--keys");
     } catch (const UsageError& error) {
         return UsageFailure(kCommand, error.what());
+    }
+    std::optional<CardSecurity> security;
+    if (keyFile) {
+        try {
+            security = CardSecurity{LoadKeyFile(tool::PathFromUtf8(*keyFile))};
+        } catch (const KeyFileError& error) {
+            std::fprintf(stderr, "kxcard read: %s\n", error.what());
+            return 1;
+        }
     }
     try {
         BindReaderSdk(installation, kReadOps);
@@ -63,13 +93,18 @@ int RunRead(std::span<const std::string> args) {
         return 1;
     }
     TMemberCardImage image;
-    if (ReadMemberCard(port, model, image) != 0) {
+    SecuredCardRead secured;
+    const int read =
+        security ? ReadSecuredMemberCard(port, model, *security, std::nullopt, image, secured)
+                 : ReadMemberCard(port, model, image);
+    if (read != 0) {
         std::fprintf(stderr, "%s\n", kReadFailedMessage);
         return 1;
     }
     TMemberRecord record;
     const TCardCheck check = DecodeMemberCard(image, kExpectedSchemeCode, record);
-    std::printf("%s\n", RecordJson(check, record, LocalToday()).c_str());
+    const std::string json = RecordJson(check, record, LocalToday());
+    std::printf("%s\n", security ? WithPurse(json, secured).c_str() : json.c_str());
     return 0;
 }
 

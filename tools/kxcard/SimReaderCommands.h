@@ -13,8 +13,9 @@ int RunIssue(std::span<const std::string> args);
 int RunPlace(std::span<const std::string> args);
 // remove [--dist DIR]: takes the card off the simulated reader.
 int RunRemove(std::span<const std::string> args);
-// read [--dist DIR] [--port USB|COM1..COM6] [--model KXD100..KXD104]: reads the card on the
-// reader through the installation's reader libraries and prints it as decode does.
+// read [--dist DIR] [--port USB|COM1..COM6] [--model KXD100..KXD104] [--keys FILE]: reads the
+// card on the reader through the installation's reader libraries and prints it as decode does;
+// with a key file, as a secured card, with what its purse says.
 int RunRead(std::span<const std::string> args);
 
 }  // namespace kx

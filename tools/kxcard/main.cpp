@@ -23,7 +23,8 @@ constexpr kx::tool::Subcommand kSubcommands[] = {
      kx::RunIssue},
     {"place", "DUMP [--dist DIR]", kx::RunPlace},
     {"remove", "[--dist DIR]", kx::RunRemove},
-    {"read", "[--dist DIR] [--port USB|COM1..COM6] [--model KXD100..KXD104]", kx::RunRead},
+    {"read", "[--dist DIR] [--port USB|COM1..COM6] [--model KXD100..KXD104] [--keys FILE]",
+     kx::RunRead},
     {"keys", "new DIR [--scheme N] | show FILE | rotate FILE... | install FILE", kx::RunKeys},
 };
 

@@ -35,8 +35,10 @@ struct SecuredCardRead {
     int keyVersion = 0;                // the scheme version that opened the card; 0: transport
 };
 
-// Message line text of a refused card (UTF-8), nullptr for an accepted one.
+// Message line text of a refused card (UTF-8), nullptr for an accepted one; and the check's name
+// ("signed", "transportKey", "notSigned", "writtenBack", "notAccepted").
 const char* PurseCheckMessage(PurseCheck check);
+const char* PurseCheckName(PurseCheck check);
 
 // 0 when the card was read, whatever check says; -1 when the read failed. lastCounter: the purse
 // counter this installation last saw on the card, if any.

@@ -150,6 +150,33 @@ TEST_F(KxcardTest, PlacedCardReadsAsItDecodes) {
     EXPECT_EQ(com2.out, decoded);
 }
 
+TEST_F(KxcardTest, ASecuredCardReadsOnlyWithItsSchemesKeysAndShowsItsPurse) {
+    const std::string dist = MakeInstallation();
+    ASSERT_EQ(Run({"keys", "new", Path("keys")}).exitCode, 0);
+    std::vector<std::string> issue{"issue", Path("card.mfd"), "--keys",
+                                   Path("keys/recharge.kxkeys")};
+    issue.insert(issue.end(), kFullCard.begin(), kFullCard.end());
+    ASSERT_EQ(Run(issue).exitCode, 0);
+    ASSERT_EQ(Run({"place", Path("card.mfd"), "--dist", dist}).exitCode, 0);
+
+    // What a phone with the transport key gets: nothing.
+    const Outcome plain = Run({"read", "--dist", dist});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_EQ(plain.out, "");
+
+    std::string expected = Run({"decode", Path("card.mfd")}).out;
+    expected.insert(expected.size() - 2, ",\"purse\":\"signed\",\"counter\":1,\"keyVersion\":1");
+    const Outcome secured = Run({"read", "--dist", dist, "--keys", Path("keys/pay.kxkeys")});
+    EXPECT_EQ(secured.exitCode, 0) << secured.err;
+    EXPECT_EQ(secured.out, expected);
+
+    ASSERT_EQ(Run({"keys", "new", Path("other")}).exitCode, 0);
+    EXPECT_EQ(Run({"read", "--dist", dist, "--keys", Path("other/pay.kxkeys")}).exitCode, 1);
+    const Outcome missing = Run({"read", "--dist", dist, "--keys", Path("none.kxkeys")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("cannot open key file"), std::string::npos) << missing.err;
+}
+
 TEST_F(KxcardTest, FailedReadsSayWhyOnStderr) {
     const std::string dist = MakeInstallation();
     const std::string failed = "读卡失败，请确认是否正确放卡！\n";
