@@ -270,12 +270,13 @@ TEST_F(CentralTest, TheSettingsNameTheDatabaseAndThePasswordStaysInThem) {
     fs::create_directories(dist / "DataBase");
     fs::copy_file(KX_KXAUDIT, dist / "kxaudit");
     const auto settings = [&](const std::string& password, const std::string& central,
-                              const std::string& sslMode = "prefer") {
+                              const std::string& sslMode = "prefer", int timeout = 30) {
         std::ofstream(dist / "DataBase" / "KXConF.ini")
             << "[KXOption]\r\nShopID=0042\r\nFrontID=07\r\nSIPOrName=127.0.0.1\r\nDBName="
             << kDatabase << "\r\nDBUserName=kx\r\nDBUserPWD=" << password
             << "\r\n[KXJournal]\r\nFile=DataBase\\KXJournal.db\r\nCentral=" << central
-            << "\r\nPort=" << server().port() << "\r\nSSLMode=" << sslMode << "\r\n";
+            << "\r\nPort=" << server().port() << "\r\nSSLMode=" << sslMode
+            << "\r\nTimeout=" << timeout << "\r\n";
     };
     CounterJournal journal(dist / "DataBase" / "KXJournal.db", {"0042", "07", "KXNetPayTerminal"});
 
@@ -313,6 +314,18 @@ TEST_F(CentralTest, TheSettingsNameTheDatabaseAndThePasswordStaysInThem) {
     }
     const Outcome report = RunAt(dist / "kxaudit", {"report", "--central", "--by", "counter"});
     EXPECT_EQ(report.exitCode, 0) << report.err;
+
+    // A frozen server: the ship gives up within the settings' Timeout, as out of reach.
+    settings(PostgresServer::kPassword, "1", "prefer", 2);
+    Read(journal, "1A2B3C4D", 100);
+    server().Freeze();
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome frozen = RunAt(dist / "kxaudit", {"ship"});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    server().Thaw();
+    EXPECT_EQ(frozen.exitCode, 3) << frozen.err;
+    EXPECT_LT(waited, std::chrono::seconds(15));
+    EXPECT_EQ(std::count(frozen.err.begin(), frozen.err.end(), '\n'), 1) << frozen.err;
 }
 
 TEST_F(CentralTest, ShippingTwiceOrWhileAnotherShipRunsNeverDoublesARow) {
