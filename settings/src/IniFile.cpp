@@ -2,10 +2,9 @@
 
 #include "gbk/Gbk.h"
 #include "settings/AtomicFile.h"
+#include "settings/BoundedFile.h"
 #include "settings/IniText.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace kx {
@@ -13,32 +12,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Nothing when the file can't be opened, which reads as an empty file does.
-std::optional<std::string> ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+std::string PathText(const fs::path& file) {
+    std::error_code error;
+    const fs::path full = fs::absolute(file, error);
+    // UTF-8 like all text in the program, also where the system's own path text is GBK.
+    const std::u8string path = (error ? file : full).u8string();
+    return std::string(path.begin(), path.end());
+}
+
+IniValues ReadValues(const fs::path& file) {
+    BoundedFile read = ReadBoundedFile(file, kMaxIniFileBytes);
+    using Result = BoundedFile::Result;
+    switch (read.result) {
+        case Result::Read:
+            return IniValues(std::move(read.bytes));
+        case Result::Missing:
+            return IniValues(std::nullopt);
+        case Result::NotAFile:
+            return IniValues(std::nullopt, "The settings file " + PathText(file) +
+                                               " is not a regular file: the defaults are used.");
+        case Result::TooLarge:
+            return IniValues(std::nullopt, "The settings file " + PathText(file) +
+                                               " is larger than 1 MB, which no settings file is: "
+                                               "the defaults are used.");
+        case Result::Failed:
+            break;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
+    return IniValues(std::nullopt, "The settings file " + PathText(file) +
+                                       " can't be read: the defaults are used.");
 }
 
 }  // namespace
 
 IniWriteError IniWriteError::ForFile(const fs::path& file) {
-    std::error_code error;
-    const fs::path full = fs::absolute(file, error);
-    // UTF-8 like all text in the program, also where the system's own path text is GBK.
-    const std::u8string path = (error ? file : full).u8string();
-    return IniWriteError("Unable to write to " + std::string(path.begin(), path.end()) + ".");
+    return IniWriteError("Unable to write to " + PathText(file) + ".");
 }
 
 IniFile::IniFile(fs::path path) : path_(std::move(path)) {}
 
-IniValues::IniValues(std::optional<std::string> bytes) : bytes_(std::move(bytes)) {}
+IniValues::IniValues(std::optional<std::string> bytes, std::string problem)
+    : bytes_(std::move(bytes)), problem_(std::move(problem)) {}
 
 std::string IniValues::ReadString(std::string_view section, std::string_view key,
                                   std::string_view defaultValue) const {
@@ -57,7 +70,7 @@ int32_t IniValues::ReadInteger(std::string_view section, std::string_view key,
 }
 
 IniValues IniFile::Read() const {
-    return IniValues(ReadBytes(path_));
+    return ReadValues(path_);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
@@ -74,13 +87,13 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     const auto gbkSection = Utf8ToGbk(section);
     const auto gbkKey = Utf8ToGbk(key);
     const auto gbkValue = Utf8ToGbk(value);
-    std::error_code error;
-    const bool exists = fs::exists(path_, error);
-    const auto bytes = exists ? ReadBytes(path_) : std::optional<std::string>("");
-    if (!gbkSection || !gbkKey || !gbkValue || error || !bytes) {
+    const BoundedFile file = ReadBoundedFile(path_, kMaxIniFileBytes);
+    const bool readable =
+        file.result == BoundedFile::Result::Read || file.result == BoundedFile::Result::Missing;
+    if (!gbkSection || !gbkKey || !gbkValue || !readable) {
         throw IniWriteError::ForFile(path_);
     }
-    IniText text(*bytes);
+    IniText text(file.bytes);
     if (!text.Set(*gbkSection, *gbkKey, *gbkValue)) {
         throw IniWriteError::ForFile(path_);
     }

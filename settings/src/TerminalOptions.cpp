@@ -83,10 +83,10 @@ fs::path SettingsNamedFile(const fs::path& programFolder, std::string value) {
     return programFolder / fs::path(std::u8string(value.begin(), value.end()));
 }
 
-void LoadTerminalOptions(const fs::path& programFolder, TQJOption& option) {
+std::string LoadTerminalOptions(const fs::path& programFolder, TQJOption& option) {
     const fs::path file = SettingsFilePath(programFolder);
     if (!FileExists(file)) {
-        return;
+        return {};
     }
     const IniValues ini = IniFile(file).Read();
     for (const auto& entry : kOptionKeys) {
@@ -101,6 +101,7 @@ void LoadTerminalOptions(const fs::path& programFolder, TQJOption& option) {
             },
             entry);
     }
+    return ini.problem();
 }
 
 void ApplyTerminalOptions(const TQJOption& option, ReaderControlValues& controls) {
@@ -116,7 +117,7 @@ void ApplyTerminalOptions(const TQJOption& option, ReaderControlValues& controls
 void WriteReaderSettings(const fs::path& programFolder, const ReaderControlValues& controls,
                          bool withAutoRead) {
     const fs::path file = SettingsFilePath(programFolder);
-    if (!FileExists(file)) {
+    if (!FileExists(file) || !IniFile(file).Read().problem().empty()) {
         return;
     }
     IniFile ini(file);

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace kx {
 namespace {
 
@@ -230,6 +236,57 @@ TEST(WriteReaderSettings, ReadOnlyFileFailsWithItsFullPathAndStaysAsItWas) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + installation.file.string() + ".");
     }
     EXPECT_EQ(ReadBytes(installation.file), "[KXNetDevice]\r\nKXDCOMM=2\r\n");
+}
+
+// A settings file that is not one: never read (a FIFO would hang the program, /dev/zero fill its
+// memory), said in one line, the defaults used, and no write that would fail at every close.
+TEST(LoadTerminalOptions, AFileThatIsNoSettingsFileIsNotReadAndNeverBlocksTheClose) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* problem;
+    };
+    std::vector<Case> cases = {
+        {"a folder", [](const fs::path& file) { fs::create_directories(file); },
+         "is not a regular file"},
+        {"larger than 1 MB",
+         [](const fs::path& file) {
+             WriteBytes(file,
+                        "[KXNetDevice]\r\nKXDCOMM=2\r\n" + std::string(kMaxIniFileBytes, ';'));
+         },
+         "is larger than 1 MB"},
+    };
+#ifndef _WIN32
+    cases.push_back({"a FIFO",
+                     [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); },
+                     "is not a regular file"});
+    cases.push_back({"a link to /dev/zero",
+                     [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+                     "is not a regular file"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const fs::path file = SettingsFilePath(folder.path());
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        TQJOption option;
+        const std::string problem = LoadTerminalOptions(folder.path(), option);
+        EXPECT_EQ(problem, "The settings file " + file.string() + " " + c.problem +
+                               (std::string(c.problem).find("1 MB") != std::string::npos
+                                    ? ", which no settings file is"
+                                    : "") +
+                               ": the defaults are used.");
+        EXPECT_EQ(option, DefaultOptions());
+        EXPECT_NO_THROW(WriteReaderSettings(folder.path(), ReaderControlValues{}, true));
+        EXPECT_THROW(IniFile(file).WriteInteger("KXNetDevice", "KXDCOMM ", 1), IniWriteError);
+    }
+    Installation atTheLimit("[KXNetDevice]\r\nKXDCOMM=2\r\n;" +
+                            std::string(kMaxIniFileBytes - 27, ' '));
+    ASSERT_EQ(fs::file_size(atTheLimit.file), kMaxIniFileBytes);
+    TQJOption option;
+    EXPECT_EQ(LoadTerminalOptions(atTheLimit.folder.path(), option), "");
+    EXPECT_EQ(option.KXDCOMM, 2);
 }
 
 }  // namespace

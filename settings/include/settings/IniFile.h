@@ -21,11 +21,18 @@ class IniWriteError : public std::runtime_error {
     static IniWriteError ForFile(const std::filesystem::path& file);
 };
 
+// The most a settings file holds; a larger file is not one.
+inline constexpr uintmax_t kMaxIniFileBytes = 1024 * 1024;
+
 // The file's contents as read once, for many lookups. A file that could not be read answers every
 // lookup with its default, as an empty file does.
 class IniValues {
   public:
-    explicit IniValues(std::optional<std::string> bytes);
+    explicit IniValues(std::optional<std::string> bytes, std::string problem = {});
+
+    // Why an existing file was not read (not a regular file, larger than a settings file, or
+    // unreadable), naming it; empty when it was read or is missing.
+    const std::string& problem() const { return problem_; }
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
@@ -33,6 +40,7 @@ class IniValues {
 
   private:
     std::optional<std::string> bytes_;  // GBK, as in the file
+    std::string problem_;
 };
 
 class IniFile {
@@ -41,15 +49,17 @@ class IniFile {
 
     const std::filesystem::path& path() const { return path_; }
 
-    // Reads the file once; lookups on the result touch the disk no more.
+    // Reads the file once, when it is a regular file of at most kMaxIniFileBytes; lookups on the
+    // result touch the disk no more.
     IniValues Read() const;
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
 
-    // Atomic: a temporary file beside it, then rename. Throws IniWriteError. A missing file is
-    // created; callers that must never create it check first.
+    // Atomic: a temporary file beside it, then rename. Throws IniWriteError, also for a file that
+    // Read does not read. A missing file is created; callers that must never create it check
+    // first.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
 

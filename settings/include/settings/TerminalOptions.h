@@ -51,8 +51,10 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& programFolde
 std::filesystem::path SettingsNamedFile(const std::filesystem::path& programFolder,
                                         std::string value);
 
-// Reads the 24 keys with their defaults; without a file the record keeps what it held.
-void LoadTerminalOptions(const std::filesystem::path& programFolder, TQJOption& option);
+// Reads the 24 keys with their defaults; without a file the record keeps what it held. Returns
+// why a file that is there was not read (a folder, a FIFO, a device, larger than 1 MB), for the
+// window to show; the keys then take their defaults. Empty when it was read or is missing.
+std::string LoadTerminalOptions(const std::filesystem::path& programFolder, TQJOption& option);
 
 // What a window's reader controls hold. Start values are the windows' design values.
 struct ReaderControlValues {
@@ -68,8 +70,9 @@ struct ReaderControlValues {
 void ApplyTerminalOptions(const TQJOption& option, ReaderControlValues& controls);
 
 // Writes "KXDCOMM ", "KXDTypeID" and, with withAutoRead, "ReadCardTime" and "IsAutoReaderCard"
-// in section "KXNetDevice", in that order. Without a file it does nothing (the file is never
-// created). Throws IniWriteError ("Unable to write to <path>.") when a write fails.
+// in section "KXNetDevice", in that order. Without a file, or with one that LoadTerminalOptions
+// does not read, it does nothing (the file is never created, and such a file never keeps a
+// window from closing). Throws IniWriteError ("Unable to write to <path>.") when a write fails.
 void WriteReaderSettings(const std::filesystem::path& programFolder,
                          const ReaderControlValues& controls, bool withAutoRead);
 
