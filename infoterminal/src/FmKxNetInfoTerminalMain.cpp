@@ -174,7 +174,7 @@ void TKxNetInfoTerminalMainForm::showEvent(QShowEvent* event) {
 
 void TKxNetInfoTerminalMainForm::FormShow() {
     TQJOption option;
-    LoadTerminalOptions(programFolder_, option);
+    ShowProblemAtStart(LoadTerminalOptions(programFolder_, option));
     ReaderControlValues values = ReaderControls();
     ApplyTerminalOptions(option, values);
     cbReaderIF->setCurrentIndex(values.portIndex);
@@ -183,7 +183,11 @@ void TKxNetInfoTerminalMainForm::FormShow() {
     chAutoReaderCard->setChecked(values.autoRead);
     journal_ = TerminalJournal::ForProgram(programFolder_, "KXNetInfoTerminal");
     cardList_ = CounterCardList::ForProgram(programFolder_);
-    if (const std::string problem = journal_.ProblemAtStart(); !problem.empty()) {
+    ShowProblemAtStart(journal_.ProblemAtStart());
+}
+
+void TKxNetInfoTerminalMainForm::ShowProblemAtStart(const std::string& problem) {
+    if (!problem.empty()) {
         ShowMessage(problem);
         boxes_.show(this, {QApplication::applicationDisplayName(), QString::fromStdString(problem),
                            QMessageBox::Ok, QMessageBox::Warning});

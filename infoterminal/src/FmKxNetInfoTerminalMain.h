@@ -59,6 +59,8 @@ class TKxNetInfoTerminalMainForm : public PictureWindow {
     void FormCreate();
     void FormShow();
     void SaveReaderSettings();
+    // On the message line and in a box: a settings file or journal that can't be used.
+    void ShowProblemAtStart(const std::string& problem);
     ReaderControlValues ReaderControls() const;
     void ShowCardRead(const CardReadDisplay& display);
     void ShowMessage(const std::string& text);

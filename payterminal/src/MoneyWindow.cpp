@@ -178,7 +178,7 @@ ReaderControlValues MoneyWindow::readerControls() const {
 
 void MoneyWindow::FormShow() {
     TQJOption option;
-    LoadTerminalOptions(programFolder_, option);
+    showProblemAtStart(LoadTerminalOptions(programFolder_, option));
     ReaderControlValues controls = readerControls();
     ApplyTerminalOptions(option, controls);
     cbReaderIF->setCurrentIndex(controls.portIndex);
@@ -187,7 +187,11 @@ void MoneyWindow::FormShow() {
                                ReceiptPrinter::PrintIFIn(programFolder_));
     journal_ = TerminalJournal::ForProgram(programFolder_, kind_.programName);
     cardList_ = CounterCardList::ForProgram(programFolder_);
-    if (const std::string problem = journal_.ProblemAtStart(); !problem.empty()) {
+    showProblemAtStart(journal_.ProblemAtStart());
+}
+
+void MoneyWindow::showProblemAtStart(const std::string& problem) {
+    if (!problem.empty()) {
         showMessage(QString::fromStdString(problem));
         showResultBox(QString::fromStdString(problem), QMessageBox::Ok, QMessageBox::Warning);
     }
@@ -490,6 +494,7 @@ void MoneyWindow::PrintReceipt(uint32_t cents, uint32_t balanceAfter,
     receipt.amountCents = cents;
     receipt.balanceAfterCents = balanceAfter;
     receipt.journalRowId = intent;
+    receipt.journalRowHash = journal_.HashDigitsOf(intent);
     BusyCursor busy;
     showReceiptOutcome(receipts_.Print(receipt));
 }

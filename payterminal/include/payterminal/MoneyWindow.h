@@ -124,6 +124,8 @@ class MoneyWindow : public PictureWindow {
     void showReceiptOutcome(const ReceiptOutcome& outcome);
     // A journal that could not be written is told on the message line; empty: nothing to tell.
     void showJournalProblem(const std::string& problem);
+    // On the message line and in a box: a settings file or journal that can't be used.
+    void showProblemAtStart(const std::string& problem);
 
     void showMessage(const QString& text);
     void showResultBox(const QString& text, QMessageBox::StandardButtons buttons,
