@@ -1,11 +1,14 @@
 #include "journal/CounterJournal.h"
 
+#include <array>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
+#include "FileIdentity.h"
 #include "JournalStore.h"
 #include "Sqlite.h"
+#include "journal/RememberedHead.h"
 
 namespace kx {
 
@@ -13,26 +16,79 @@ namespace fs = std::filesystem;
 using journal::Access;
 using Reason = JournalError::Reason;
 
+namespace {
+
+fs::path WalFile(const fs::path& file) {
+    fs::path wal = file;
+    wal += "-wal";
+    return wal;
+}
+
+std::string Remembered(const JournalHead& head) {
+    return "the installation remembers journal " + HexText(head.id) + " at row " +
+           std::to_string(head.seq);
+}
+
+// The journal an installation remembers is not there as it was.
+JournalError JournalGone(const fs::path& file, const JournalHead& remembered,
+                         const std::string& what) {
+    return journal::Failure(Access::Write, file, Reason::BrokenChain,
+                            what + " (" + Remembered(remembered) +
+                                "); money actions wait until it is found again or sealed with "
+                                "kxaudit journal seal");
+}
+
+}  // namespace
+
 // The open file: a connection that writes with a full sync and waits a second for a lock.
 class CounterJournal::Store {
   public:
-    explicit Store(const fs::path& file)
-        : db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX) {
+    // A file without a journal gets one when `remembered` is empty; otherwise the installation's
+    // journal went missing, and nothing is made in its place.
+    Store(const fs::path& file, const std::optional<JournalHead>& remembered)
+        : db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX),
+          file_(file) {
         db.WaitForLocks(journal::kLockWait);
         journal::BoundWork(db, file);
         db.Execute("PRAGMA synchronous=FULL");
         UseWriteAheadLog();
         if (journal::WhatIsIn(db) == journal::Contents::Nothing) {
+            if (remembered) {
+                throw JournalGone(file, *remembered, "it is empty");
+            }
             // Two programs may create the file at once: the second finds the tables made.
             db.Execute("BEGIN IMMEDIATE");
-            if (journal::WhatIsIn(db) == journal::Contents::Nothing) {
+            const bool make = journal::WhatIsIn(db) == journal::Contents::Nothing;
+            if (make) {
                 journal::CreateJournalTables(db);
             }
             db.Execute("COMMIT");
+            if (make) {
+                // The tables in the file itself, not only in the -wal file; and remembered.
+                db.Execute("PRAGMA wal_checkpoint(PASSIVE)");
+                RememberHead(file, journal::ReadHead(db));
+            }
         }
         if (const auto why = journal::SchemaProblem(db)) {
             throw journal::NotAJournal(*why);
         }
+        identities_ = {journal::IdentityOf(file), journal::IdentityOf(WalFile(file))};
+    }
+
+    // Why the journal's files are no longer the ones this connection writes: the file or its -wal
+    // file deleted or replaced under the running program. Nothing when they are.
+    std::optional<std::string> FilesReplaced() {
+        const std::array<std::optional<journal::FileIdentity>, 2> now = {
+            journal::IdentityOf(file_), journal::IdentityOf(WalFile(file_))};
+        if (now[0] != identities_[0]) {
+            return "the file was deleted or replaced while the program ran";
+        }
+        if (identities_[1] && now[1] != identities_[1]) {
+            return "its -wal file was deleted or replaced while the program ran, and the rows "
+                   "written since the last checkpoint with it";
+        }
+        identities_[1] = now[1];  // made at the first write
+        return std::nullopt;
     }
 
     // Adds the row after the head, with its seq and hash; returns the seq.
@@ -45,6 +101,7 @@ class CounterJournal::Store {
     }
 
     sqlite::Connection db;
+    JournalHead committed;  // the head after this program's last write
 
   private:
     // Two programs opening a new file at once: the switch meets the other's and SQLite answers
@@ -69,6 +126,9 @@ class CounterJournal::Store {
         sqlite::Statement mode(db, "PRAGMA journal_mode");
         return mode.Step() ? mode.Text(0) : "";
     }
+
+    fs::path file_;
+    std::array<std::optional<journal::FileIdentity>, 2> identities_;  // the file, its -wal file
 };
 
 namespace {
@@ -93,6 +153,22 @@ bool IsPending(const std::vector<JournalRow>& rowsAboutIntent) {
         }
     }
     return true;
+}
+
+// Whether the journal in `db` is the one remembered, and not behind its remembered head.
+std::optional<std::string> NotAsRemembered(sqlite::Connection& db, const JournalHead& remembered) {
+    const journal::Head head = journal::ReadHead(db);
+    if (head.id != remembered.id) {
+        return "it is another journal, " + HexText(head.id);
+    }
+    if (head.seq < remembered.seq) {
+        return "it ends at row " + std::to_string(head.seq) + ", behind its remembered head";
+    }
+    const auto row = remembered.seq == 0 ? std::nullopt : journal::RowAt(db, remembered.seq);
+    if (remembered.seq != 0 && (!row || row->hash != remembered.hash)) {
+        return "its row " + std::to_string(remembered.seq) + " is not the one remembered";
+    }
+    return std::nullopt;
 }
 
 JournalRow IntentAt(sqlite::Connection& db, int64_t intent) {
@@ -162,28 +238,74 @@ CounterJournal::CounterJournal(fs::path file, JournalIdentity identity, JournalC
     : file_(std::move(file)), identity_(std::move(identity)), clock_(std::move(clock)) {}
 
 CounterJournal::CounterJournal(CounterJournal&&) noexcept = default;
-CounterJournal::~CounterJournal() = default;
 
-CounterJournal::Store& CounterJournal::OpenStore() {
+CounterJournal::~CounterJournal() {
+    if (!store_ || broken_) {
+        return;
+    }
+    try {
+        const journal::Head head = journal::ReadHead(store_->db);
+        const auto remembered = ReadRememberedHead(file_);
+        if (!remembered || (remembered->id == head.id && remembered->seq <= head.seq)) {
+            RememberHead(file_, head);
+        }
+    } catch (const std::exception&) {
+        // the next start finds what is wrong
+    }
+}
+
+CounterJournal::Store& CounterJournal::OpenStore(bool newJournal) {
     if (!store_) {
-        store_ = std::make_unique<Store>(file_);
+        const auto remembered = newJournal ? std::nullopt : ReadRememberedHead(file_);
+        if (remembered && !Exists(file_)) {
+            throw JournalGone(file_, *remembered, "it is missing");
+        }
+        store_ = std::make_unique<Store>(file_, remembered);
     }
     return *store_;
+}
+
+std::optional<RowHash> CounterJournal::HashOf(int64_t seq) {
+    CheckNamed(file_, Access::Read);
+    try {
+        const auto row = journal::RowAt(OpenStore().db, seq);
+        return row ? std::optional(row->hash) : std::nullopt;
+    } catch (const sqlite::Error& error) {
+        store_.reset();
+        throw journal::Failure(Access::Read, file_, error);
+    }
+}
+
+void CounterJournal::Checkpoint() {
+    try {
+        if (store_) {
+            store_->db.Execute("PRAGMA wal_checkpoint(PASSIVE)");
+        }
+    } catch (const sqlite::Error&) {
+        store_.reset();  // the next call opens the file again and says what is wrong
+    }
 }
 
 // One write transaction around `work`. Any failure closes the connection, which rolls the
 // transaction back; the next call opens the file again.
 template <typename Work>
-auto CounterJournal::Write(Work&& work) {
+auto CounterJournal::Write(Work&& work, bool newJournal) {
     CheckNamed(file_, Access::Write);
     journal::CheckWritable(file_);
     try {
-        Store& store = OpenStore();
+        Store& store = OpenStore(newJournal);
+        if (const auto replaced = store.FilesReplaced()) {
+            LoseTheFiles(*replaced);
+        }
         store.db.Execute("BEGIN IMMEDIATE");
         journal::AddAppendOnlyTrigger(store.db);
         auto result = work(store);
         store.db.Execute("COMMIT");
+        store.committed = journal::ReadHead(store.db);
         return result;
+    } catch (const JournalError&) {
+        store_.reset();
+        throw;
     } catch (const sqlite::Error& error) {
         store_.reset();
         throw journal::Failure(Access::Write, file_, error);
@@ -194,6 +316,30 @@ auto CounterJournal::Write(Work&& work) {
         store_.reset();
         throw;
     }
+}
+
+// The files went from under the connection: what this program wrote last is remembered, so that
+// the journal reads as behind it from now on, here and after a restart.
+void CounterJournal::LoseTheFiles(const std::string& what) {
+    const JournalHead last = store_->committed;
+    store_.reset();
+    try {
+        const auto remembered = ReadRememberedHead(file_);
+        if (last.seq > 0 &&
+            (!remembered || (remembered->id == last.id && remembered->seq < last.seq))) {
+            RememberHead(file_, last);
+        }
+    } catch (const JournalError&) {
+        // the message below says what matters
+    }
+    IntegrityReport lost;
+    lost.problem = what;
+    broken_ = lost;
+    brokenStamp_ = FilesStamp();
+    throw journal::Failure(Access::Write, file_, Reason::BrokenChain,
+                           what +
+                               "; money actions wait until it is whole again or sealed with "
+                               "kxaudit journal seal");
 }
 
 JournalRow CounterJournal::NewRow(RowKind kind, const std::string& serial) const {
@@ -238,20 +384,29 @@ int64_t CounterJournal::StartAfter(const JournalLink& link) {
     const JournalRow named = LinkRow(link);
     JournalRow row = NewRow(RowKind::Link, named.serial);
     row.check = named.check;
-    return Write([&](Store& store) {
-        if (journal::ReadHead(store.db).seq != 0) {
-            throw std::invalid_argument("the journal already holds rows: a link is the first row");
-        }
-        return store.Append(row);
-    });
+    const int64_t seq = Write(
+        [&](Store& store) {
+            if (journal::ReadHead(store.db).seq != 0) {
+                throw std::invalid_argument(
+                    "the journal already holds rows: a link is the first row");
+            }
+            return store.Append(row);
+        },
+        true);
+    RememberHead(file_, store_->committed);
+    return seq;
 }
 
 int64_t CounterJournal::BeginIntent(const std::string& serial, uint32_t balanceRead, uint32_t cents,
                                     MoneyDirection direction) {
+    if (broken_ && FilesStamp() != brokenStamp_) {
+        VerifyIntegrity();  // something changed since: perhaps it was mended, or sealed
+    }
     if (broken_) {
         throw journal::Failure(Access::Write, file_, Reason::BrokenChain,
                                "it failed its integrity check (" + broken_->problem +
-                                   "); money actions wait until kxaudit verify finds it whole");
+                                   "); money actions wait until kxaudit verify finds it whole, "
+                                   "or it is sealed with kxaudit journal seal");
     }
     JournalRow row = NewRow(RowKind::Intent, serial);
     row.balance = balanceRead;
@@ -331,19 +486,42 @@ Settlement CounterJournal::Confirm(int64_t intent, uint32_t rereadBalance) {
 
 IntegrityReport CounterJournal::VerifyIntegrity() {
     CheckNamed(file_, Access::Read);
-    if (!Exists(file_)) {
-        broken_.reset();
-        return {};
-    }
+    brokenStamp_ = FilesStamp();
     IntegrityReport report;
     try {
-        report = journal::VerifyJournal(OpenStore().db, file_);
+        const auto remembered = ReadRememberedHead(file_);
+        if (Exists(file_) || remembered) {
+            sqlite::Connection& db = OpenStore().db;
+            const auto notAsRemembered =
+                remembered ? NotAsRemembered(db, *remembered) : std::nullopt;
+            report = notAsRemembered
+                         ? IntegrityReport{0,
+                                           {},
+                                           0,
+                                           *notAsRemembered + " (" + Remembered(*remembered) + ")"}
+                         : journal::VerifyJournal(db, file_);
+        }
+    } catch (const JournalError& error) {  // missing or empty, or the remembered head unreadable
+        store_.reset();
+        report.problem = error.what();
     } catch (const sqlite::Error& error) {  // the file did not open
         store_.reset();
         report = journal::DamagedFileReport(file_, error);
     }
     broken_ = report.whole() ? std::nullopt : std::optional(report);
     return report;
+}
+
+CounterJournal::Stamp CounterJournal::FilesStamp() const {
+    Stamp stamp;
+    const fs::path files[] = {file_, WalFile(file_), RememberedHeadFile(file_)};
+    for (size_t i = 0; i < stamp.size(); ++i) {
+        std::error_code error;
+        const auto size = fs::file_size(files[i], error);
+        const auto time = fs::last_write_time(files[i], error);
+        stamp[i] = {error ? 0 : size, error ? 0 : time.time_since_epoch().count()};
+    }
+    return stamp;
 }
 
 }  // namespace kx

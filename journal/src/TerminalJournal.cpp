@@ -70,7 +70,8 @@ std::string TerminalJournal::ProblemAtStart() {
         const std::u8string file = journal_->file().u8string();
         return "The journal " + std::string(file.begin(), file.end()) +
                " failed its integrity check (" + report.problem +
-               "); payments and recharges wait until kxaudit verify finds it whole.";
+               "); payments and recharges wait until kxaudit verify finds it whole, or it is "
+               "sealed with kxaudit journal seal.";
     } catch (const JournalError& error) {
         return error.what();
     }
@@ -88,6 +89,7 @@ std::string TerminalJournal::RecordRead(TCardCheck check, const TMemberRecord& r
         } else {
             journal_->RecordObservation(observation);
         }
+        journal_->Checkpoint();  // the window waits for the operator now
     });
 }
 
@@ -148,10 +150,23 @@ std::string TerminalJournal::RecordChange(std::optional<int64_t> intent, const V
     } catch (const std::exception& error) {
         return error.what();
     }
+    journal_->Checkpoint();  // the window waits for the operator now
     if (!programFolder_.empty()) {
         StartBackgroundShip(programFolder_);  // its outcome is none of the counter's business
     }
     return {};
+}
+
+std::string TerminalJournal::HashDigitsOf(std::optional<int64_t> row) {
+    if (!journal_ || !row) {
+        return {};
+    }
+    try {
+        const auto hash = journal_->HashOf(*row);
+        return hash ? HexText(*hash).substr(0, 8) : "";
+    } catch (const JournalError&) {
+        return {};  // the receipt goes out with the row number alone
+    }
 }
 
 }  // namespace kx

@@ -195,8 +195,8 @@ TEST(JournalIntegrity, ABrokenJournalRefusesMoneyUntilItIsWholeButStillTakesRead
     }
     EXPECT_EQ(journal.RecordObservation(GoodRead(kSerial, 8750)), 6);
 
+    // Mended behind the program's back: the next payment checks again, without a restart.
     TamperWith(file, "UPDATE journal_rows SET balance = 8750 WHERE seq = 3");
-    EXPECT_TRUE(journal.VerifyIntegrity().whole());
     EXPECT_EQ(journal.BeginIntent(kSerial, 8750, 100, MoneyDirection::Debit), 7);
 }
 

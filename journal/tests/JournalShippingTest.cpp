@@ -10,6 +10,7 @@
 #include "JournalFixtures.h"
 #include "journal/BackgroundShip.h"
 #include "journal/JournalFile.h"
+#include "journal/RememberedHead.h"
 #include "journal/TerminalJournal.h"
 #include "settings/TerminalOptions.h"
 
@@ -133,6 +134,7 @@ TEST_F(BackgroundShipTest, StartsNothingWhenShippingIsOffOrAShipRuns) {
     for (const Case& c : cases) {
         fs::remove(SettingsFilePath(folder_.path()));
         fs::remove(Journal());
+        fs::remove(RememberedHeadFile(Journal()));  // a new installation
         if (c.journalSection) {
             Settings(c.journalSection);
         }

@@ -151,7 +151,8 @@ std::vector<PrintStep> ReceiptLayout(const ReceiptData& data) {
     r.Add(Call::Bold, 0);
     r.Row("余额", Yuan(data.balanceAfterCents));
     if (data.journalRowId) {
-        r.Row("流水号", std::to_string(*data.journalRowId));
+        r.Row("流水号", std::to_string(*data.journalRowId) +
+                            (data.journalRowHash.empty() ? "" : ":" + data.journalRowHash));
     }
     r.Rule();
     if (payment) {

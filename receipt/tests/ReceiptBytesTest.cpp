@@ -34,6 +34,7 @@ ReceiptData Receipt(ReceiptKind kind, const char* header, const char* name, uint
     data.amountCents = amount;
     data.balanceAfterCents = balance;
     data.journalRowId = journalRow;
+    data.journalRowHash = journalRow ? "0a1b2c3d" : "";
     return data;
 }
 
@@ -117,7 +118,7 @@ LF
 ESC G 0 (double-strike off)
 TEXT "余额                      0.00元"
 LF
-TEXT "流水号                        57"
+TEXT "流水号               57:0a1b2c3d"
 LF
 TEXT "--------------------------------"
 LF
@@ -188,7 +189,7 @@ LF
 ESC G 0 (double-strike off)
 TEXT "余额               42949672.95元"
 LF
-TEXT "流水号              123456789012"
+TEXT "流水号     123456789012:0a1b2c3d"
 LF
 TEXT "--------------------------------"
 LF

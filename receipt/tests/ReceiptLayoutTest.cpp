@@ -32,6 +32,7 @@ ReceiptData Awkward(std::string header, std::string shop, std::string name) {
     data.amountCents = 4294967295u;
     data.balanceAfterCents = 4294967295u;
     data.journalRowId = INT64_MAX;
+    data.journalRowHash = "0a1b2c3d";
     return data;
 }
 

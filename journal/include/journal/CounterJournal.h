@@ -17,12 +17,14 @@
 // and, when the read right after it or the window's next read of that card settles an Unknown
 // outcome, Confirm(intent, balance).
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "card/MemberCard.h"
@@ -121,23 +123,39 @@ class CounterJournal {
     // written, std::invalid_argument when the file already holds rows.
     int64_t StartAfter(const JournalLink& link);
 
-    // SQLite's integrity check and the hash chain. A broken journal makes BeginIntent throw
-    // Reason::BrokenChain until a later check finds it whole. Throws JournalError when the file
-    // can't be read at all; a missing file is whole (there is nothing yet).
+    // The journal as the installation remembers it (journal/RememberedHead.h): not missing,
+    // empty, another journal or behind its remembered head; then SQLite's integrity check, the
+    // hash chain and the rows. A broken journal makes BeginIntent throw Reason::BrokenChain until
+    // a later check finds it whole: BeginIntent checks again whenever the files changed since.
+    // Throws JournalError when the file can't be read at all; a missing file that the
+    // installation does not remember is whole (there is nothing yet).
     IntegrityReport VerifyIntegrity();
+
+    // The hash of row `seq`; nothing when there is no such row. Throws JournalError.
+    std::optional<RowHash> HashOf(int64_t seq);
+
+    // Copies the rows of the -wal file into the journal file, so that the file alone holds
+    // them; for a window with nothing to do. Nothing when the journal is not open.
+    void Checkpoint();
 
   private:
     class Store;
-    Store& OpenStore();
+    // Sizes and times of the journal file, its -wal file and its remembered head.
+    using Stamp = std::array<std::pair<uintmax_t, int64_t>, 3>;
+
+    Store& OpenStore(bool newJournal = false);
     template <typename Work>
-    auto Write(Work&& work);
+    auto Write(Work&& work, bool newJournal = false);
+    [[noreturn]] void LoseTheFiles(const std::string& what);
     JournalRow NewRow(RowKind kind, const std::string& serial) const;
+    Stamp FilesStamp() const;
 
     std::filesystem::path file_;
     JournalIdentity identity_;
     JournalClock clock_;
     std::unique_ptr<Store> store_;
     std::optional<IntegrityReport> broken_;
+    Stamp brokenStamp_{};  // the files when broken_ was found
 };
 
 }  // namespace kx

@@ -63,6 +63,9 @@ class TerminalJournal {
     std::string RecordChange(std::optional<int64_t> intent, const ValueChange& change,
                              const SettledChange& settled);
 
+    // The first 8 hex digits of the row's hash, for its receipt; empty without the row.
+    std::string HashDigitsOf(std::optional<int64_t> row);
+
   private:
     std::unique_ptr<CounterJournal> journal_;
     std::filesystem::path programFolder_;  // whose settings say whether to ship; empty: never

@@ -24,7 +24,10 @@ struct ReceiptData {
     uint32_t amountCents = 0;
     uint32_t balanceAfterCents = 0;
     std::optional<int64_t> journalRowId;  // when the journal is on
-    bool reprint = false;                 // marks the copy printed again on request
+    // The first 8 hex digits of that row's hash: printed after it as "ROW:HASH", which
+    // kxaudit verify --receipt checks a journal against.
+    std::string journalRowHash;
+    bool reprint = false;  // marks the copy printed again on request
 };
 
 // One printer call of a receipt: an export of KXPrintIF with its arguments.
