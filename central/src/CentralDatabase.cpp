@@ -57,13 +57,13 @@ CentralTarget TargetFromOptions(const CentralOptions& options) {
     return target;
 }
 
-CentralTarget TargetFromConnInfo(const std::string& connInfo) {
+CentralTarget TargetFromConnInfo(const std::string& connInfo, const std::string& option) {
     char* why = nullptr;
     PQconninfoOption* options = PQconninfoParse(connInfo.c_str(), &why);
     if (options == nullptr) {
         const std::string message = why ? why : "out of memory";
         PQfreemem(why);
-        throw CentralError(Reason::Refused, "--to: " + message.substr(0, message.find('\n')));
+        throw CentralError(Reason::Refused, option + ": " + message.substr(0, message.find('\n')));
     }
     CentralTarget target;
     bool password = false;
@@ -80,8 +80,9 @@ CentralTarget TargetFromConnInfo(const std::string& connInfo) {
     PQconninfoFree(options);
     if (password) {
         throw CentralError(Reason::Refused,
-                           "--to: a password on the command line shows in the process list; give "
-                           "it in PGPASSWORD or a password file (PGPASSFILE, ~/.pgpass)");
+                           option +
+                               ": a password on the command line shows in the process list; give "
+                               "it in PGPASSWORD or a password file (PGPASSFILE, ~/.pgpass)");
     }
     return target;
 }

@@ -32,6 +32,7 @@ void Store(std::string_view option, const std::string& value, ToOption to,
         arguments.by = value;
     } else if (option == "--to" || option == "--db") {
         arguments.database = value;
+        arguments.databaseOption = option;
     } else if (option == "--batch") {
         char* end = nullptr;
         const long long rows = std::strtoll(value.c_str(), &end, 10);

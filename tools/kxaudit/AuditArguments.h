@@ -30,6 +30,7 @@ struct AuditArguments {
     bool central = false;                 // --central: the central database, not journals
     bool unverified = false;              // --unverified: the journals read without their check
     std::optional<std::string> database;  // the central database by hand: --db, or ship's --to
+    std::string databaseOption;           // which of the two named it, for messages
     int64_t batchRows = 5000;             // --batch: rows a ship sends in one transaction
     std::vector<ReceiptAnchor> receipts;  // --receipt ROW:HASH (repeatable)
     std::string reason;                   // --reason: why a journal is sealed

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/JournalRow.h"
@@ -16,6 +17,13 @@ std::string Yuan(int64_t cents);
 std::string LocalDate(const JournalRow& row);
 // The counter's local time of a row with its offset, "YYYY-MM-DD HH:MM:SS +08:00".
 std::string LocalTime(const JournalRow& row);
+
+// The length of the well-formed UTF-8 character at text[at] (1 to 4 bytes), or 0 when the byte
+// there begins none.
+size_t Utf8Length(std::string_view text, size_t at);
+// Text safe to show on a terminal whatever a journal holds: control characters, and bytes that
+// are not UTF-8, as \xNN (an ESC sequence in a serial shows as \x1b[...).
+std::string Printable(std::string_view text);
 
 // "a, b, c".
 std::string CommaList(const std::vector<std::string>& items);

@@ -54,12 +54,13 @@ std::string AsTable(const std::vector<LoadedJournal>& journals,
                     const std::vector<CardHistory>& cards, bool unverified) {
     std::string text = unverified ? kUnverifiedLine : "";
     for (const LoadedJournal& journal : journals) {
-        text += journal.name + "  " + PathText(journal.path) + "  journal " + HexText(journal.id) +
-                "\n";
+        text += journal.name + "  " + Printable(PathText(journal.path)) + "  journal " +
+                HexText(journal.id) + "\n";
     }
     size_t wrong = 0;
     for (const CardHistory& card : cards) {
-        text += "\ncard " + card.serial + "\n" + Render(EventTable(card, false), Format::Table);
+        text += "\ncard " + Printable(card.serial) + "\n" +
+                Render(EventTable(card, false), Format::Table);
         for (const Finding& finding : card.findings) {
             text += std::string(FindingName(finding.kind)) + " (" + CommaList(finding.rows) +
                     "): " + finding.message + "\n";

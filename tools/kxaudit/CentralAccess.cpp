@@ -38,7 +38,7 @@ acted AS (
 
 CentralTarget CentralTargetOf(const AuditArguments& arguments, bool needsSwitch) {
     if (arguments.database) {
-        return TargetFromConnInfo(*arguments.database);
+        return TargetFromConnInfo(*arguments.database, arguments.databaseOption);
     }
     const CentralOptions options = LoadCentralOptions(sim::ProgramFolder());
     if (needsSwitch && !options.enabled) {

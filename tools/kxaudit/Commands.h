@@ -15,12 +15,14 @@ int RunReport(std::span<const std::string> args);
 int RunCards(std::span<const std::string> args);
 // pending [--format table|csv|json]
 int RunPending(std::span<const std::string> args);
-// verify
+// verify [--receipt ROW:HASH]...
 int RunVerify(std::span<const std::string> args);
 // ship [--journal FILE] [--to CONNINFO] [--batch ROWS]
 int RunShip(std::span<const std::string> args);
 // central init [--to CONNINFO]
 int RunCentral(std::span<const std::string> args);
+// journal seal [--journal FILE] --reason TEXT
+int RunJournal(std::span<const std::string> args);
 
 // Exit codes beside 0 and 1: bad arguments or an unreadable journal, a central database out of
 // reach (or lost mid-way), another ship of the journal running, a journal that does not continue

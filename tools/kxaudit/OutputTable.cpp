@@ -32,9 +32,10 @@ std::string RenderAligned(const Table& table) {
     }
     for (const auto& row : table.rows) {
         for (size_t i = 0; i < row.size(); ++i) {
-            widths[i] = std::max(widths[i], Width(CellText(table.columns[i], row[i])));
+            widths[i] = std::max(widths[i], Width(Printable(CellText(table.columns[i], row[i]))));
         }
     }
+    // Cells are shown as Printable text: a journal's bytes never reach the terminal raw.
     auto line = [&](const std::vector<std::string>& cells) {
         std::string text;
         for (size_t i = 0; i < cells.size(); ++i) {
@@ -53,14 +54,20 @@ std::string RenderAligned(const Table& table) {
     for (const auto& row : table.rows) {
         std::vector<std::string> cells;
         for (size_t i = 0; i < row.size(); ++i) {
-            cells.push_back(CellText(table.columns[i], row[i]));
+            cells.push_back(Printable(CellText(table.columns[i], row[i])));
         }
         text += line(cells);
     }
     return text;
 }
 
-std::string CsvField(const std::string& text) {
+// A text cell that a spreadsheet would take for a formula (=, +, - or @ first) gets a ' before
+// it, which shows the text as it is.
+std::string CsvField(std::string text, ColumnKind kind) {
+    if (kind == ColumnKind::Text && !text.empty() &&
+        std::string_view("=+-@").find(text[0]) != std::string_view::npos) {
+        text.insert(0, 1, '\'');
+    }
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
         return text;
     }
@@ -74,12 +81,13 @@ std::string CsvField(const std::string& text) {
 std::string RenderCsv(const Table& table) {
     std::string text = table.unverified ? kUnverifiedLine : "";
     for (size_t i = 0; i < table.columns.size(); ++i) {
-        text += (i == 0 ? "" : ",") + CsvField(table.columns[i].name);
+        text += (i == 0 ? "" : ",") + CsvField(table.columns[i].name, ColumnKind::Text);
     }
     text += "\n";
     for (const auto& row : table.rows) {
         for (size_t i = 0; i < row.size(); ++i) {
-            text += (i == 0 ? "" : ",") + CsvField(CellText(table.columns[i], row[i]));
+            text += (i == 0 ? "" : ",") +
+                    CsvField(CellText(table.columns[i], row[i]), table.columns[i].kind);
         }
         text += "\n";
     }
@@ -141,8 +149,12 @@ std::string Render(const Table& table, Format format) {
 
 std::string JsonString(std::string_view text) {
     std::string literal = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
+    for (size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        const size_t length = Utf8Length(text, at);
+        if (length == 0) {
+            literal += "\\ufffd";  // a byte that is no UTF-8: the replacement character
+        } else if (c == '"' || c == '\\') {
             literal += '\\';
             literal += c;
         } else if (static_cast<unsigned char>(c) < 0x20) {
@@ -150,8 +162,9 @@ std::string JsonString(std::string_view text) {
             std::snprintf(escape, sizeof escape, "\\u%04x", c);
             literal += escape;
         } else {
-            literal += c;
+            literal.append(text.substr(at, length));
         }
+        at += length == 0 ? 1 : length;
     }
     return literal + "\"";
 }

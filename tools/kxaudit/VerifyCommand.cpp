@@ -24,19 +24,23 @@ std::string Broken(const IntegrityReport& report) {
                : "broken: " + report.problem;
 }
 
+// A line of the answer, safe to show whatever the journal holds.
+void Say(const std::string& line) {
+    std::printf("%s\n", Printable(line).c_str());
+}
+
 // One line on the journal; false when it is not as it should be.
 bool SayVerdict(const JournalSource& source) {
     std::vector<JournalRow> rows;
     const IntegrityReport report = source.file.VerifyAndRead(rows);
     const std::string name = PathText(source.path);
     if (!source.sealedAt) {
-        std::printf("%s: %s\n", name.c_str(),
-                    (report.whole() ? "whole, " + RowCount(report.rows) : Broken(report)).c_str());
+        Say(name + ": " + (report.whole() ? "whole, " + RowCount(report.rows) : Broken(report)));
         return report.whole();
     }
     const int64_t kept = source.sealedAt->sealed.seq;
     if (const auto problem = SealedPartProblem(source, report, rows)) {
-        std::printf("%s: sealed, and %s\n", name.c_str(), problem->c_str());
+        Say(name + ": sealed, and " + *problem);
         return false;
     }
     std::string verdict = "sealed (" + source.sealedAt->reason + "): whole up to row " +
@@ -48,7 +52,7 @@ bool SayVerdict(const JournalSource& source) {
         verdict += "; rows " + std::to_string(kept + 1) + " to " + std::to_string(report.rows) +
                    " are set aside by the seal";
     }
-    std::printf("%s: %s\n", name.c_str(), verdict.c_str());
+    Say(name + ": " + verdict);
     return true;
 }
 
@@ -67,7 +71,7 @@ int RunVerify(std::span<const std::string> args) {
     const std::vector<JournalSource> sources = OpenHistory(JournalPaths(arguments), notes);
     bool whole = true;
     for (const HistoryNote& note : notes) {
-        std::printf("%s\n", note.text.c_str());
+        Say(note.text);
         whole = whole && !note.gap;
     }
     for (const JournalSource& source : sources) {
@@ -75,7 +79,7 @@ int RunVerify(std::span<const std::string> args) {
     }
     for (const ReceiptAnchor& receipt : arguments.receipts) {
         const ReceiptCheck check = CheckReceipt(sources.front().file, receipt);
-        std::printf("%s\n", check.line.c_str());
+        Say(check.line);
         whole = whole && check.holds;
     }
     return whole ? 0 : 1;

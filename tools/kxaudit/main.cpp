@@ -1,8 +1,8 @@
 // kxaudit COMMAND ...: reads counter journals: totals, card histories, pending outcomes, and the
-// integrity of each journal; ships a journal to the central database and reads the same answers
-// there. Exit 0 done, 1 findings (cards, verify), 2 bad arguments, settings or a journal that can't
-// be read, 3 the central database out of reach, 4 another ship of the journal running, 5 a journal
-// that does not continue the central chain of its id.
+// integrity of each journal; seals a broken journal; ships a journal to the central database and
+// reads the same answers there. Exit 0 done, 1 findings (cards, verify), 2 bad arguments, settings
+// or a journal that can't be read, 3 the central database out of reach, 4 another ship of the
+// journal running, 5 a journal that does not continue the central chain of its id.
 
 #include <cstdio>
 #include <exception>
@@ -22,15 +22,19 @@ namespace {
 constexpr kx::tool::Subcommand kSubcommands[] = {
     {"report",
      "[--journal FILE]... | --central [--db CONNINFO]] [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
-     "[--by day|counter|card] [--format table|csv|json]",
+     "[--by day|counter|card] [--format table|csv|json] [--unverified]",
      kx::audit::RunReport},
-    {"cards", "[--journal FILE]... | --central [--db CONNINFO]] [--format table|csv|json]",
+    {"cards",
+     "[--journal FILE]... | --central [--db CONNINFO]] [--format table|csv|json] [--unverified]",
      kx::audit::RunCards},
-    {"pending", "[--journal FILE]... | --central [--db CONNINFO]] [--format table|csv|json]",
+    {"pending",
+     "[--journal FILE]... | --central [--db CONNINFO]] [--format table|csv|json] [--unverified]",
      kx::audit::RunPending},
-    {"verify", "[--journal FILE]... | --central [--db CONNINFO]]", kx::audit::RunVerify},
+    {"verify", "[--journal FILE]... [--receipt ROW:HASH]... | --central [--db CONNINFO]]",
+     kx::audit::RunVerify},
     {"ship", "[--journal FILE] [--to CONNINFO] [--batch ROWS]", kx::audit::RunShip},
     {"central", "init [--to CONNINFO]", kx::audit::RunCentral},
+    {"journal", "seal [--journal FILE] --reason TEXT", kx::audit::RunJournal},
 };
 
 using kx::audit::kFailureExit;
@@ -51,7 +55,7 @@ int main(int argc, char** argv) {
     if (!subcommand) {
         std::fprintf(stderr,
                      "kxaudit: unknown command '%s'; commands: report, cards, pending, verify, "
-                     "ship, central\n",
+                     "ship, central, journal\n",
                      args[0].c_str());
         return kFailureExit;
     }

@@ -49,10 +49,11 @@ struct CentralTarget {
 
 // The database the settings name: SIPOrName, Port, DBName, DBUserName, DBUserPWD, SSLMode, Timeout.
 CentralTarget TargetFromOptions(const CentralOptions& options);
-// A libpq connection string or URI given by hand (--to). A password in it is refused (it would
-// show in the process list): it comes from PGPASSWORD or the password file instead. Throws
-// CentralError (Refused) for a string libpq can't parse.
-CentralTarget TargetFromConnInfo(const std::string& connInfo);
+// A libpq connection string or URI given by hand (`option`: --to, --db). A password in it is
+// refused (it would show in the process list): it comes from PGPASSWORD or the password file
+// instead. Throws CentralError (Refused), its message beginning with `option`, for a string libpq
+// can't parse.
+CentralTarget TargetFromConnInfo(const std::string& connInfo, const std::string& option = "--to");
 
 // Rows of a query, as text (nothing for NULL).
 struct QueryRows {

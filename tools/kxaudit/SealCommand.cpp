@@ -1,0 +1,81 @@
+// kxaudit journal seal: sets a broken journal aside under a dated name and starts the
+// installation's journal anew, its first row linking to the whole part of the old one, so that
+// the terminals take money again and the evidence stays. Exit 0 sealed, 2 nothing to seal, bad
+// arguments or a journal that can't be set aside.
+
+#include <cstdio>
+
+#include "AuditArguments.h"
+#include "AuditText.h"
+#include "Commands.h"
+#include "journal/CounterJournal.h"
+#include "journal/JournalSeal.h"
+#include "journal/RememberedHead.h"
+#include "settings/JournalOptions.h"
+#include "simreader/Platform.h"
+
+namespace kx::audit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The terminals' own check: what keeps them from taking money; empty when nothing does.
+std::string WhatIsWrong(const fs::path& journal, const JournalIdentity& who) {
+    CounterJournal check(journal, who);
+    return check.VerifyIntegrity().problem;
+}
+
+// The row the new journal goes on from: the last whole row of the journal in the file, or the
+// remembered head when the file holds none that can be read.
+JournalHead KeptHead(const fs::path& journal) {
+    try {
+        const JournalFile file(journal);
+        const IntegrityReport report = file.Verify();
+        return {file.id(), report.rows, report.lastHash};
+    } catch (const JournalError&) {
+        if (const auto remembered = ReadRememberedHead(journal)) {
+            return *remembered;
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+int RunJournal(std::span<const std::string> args) {
+    if (args.empty() || args.front() != "seal") {
+        throw UsageError(args.empty() ? "say what to do: seal"
+                                      : "'" + args.front() + "' is not seal");
+    }
+    const AuditArguments arguments = ParseAuditArguments(args.subspan(1), {"--reason"});
+    if (arguments.journals.size() > 1) {
+        throw UsageError("one journal at a time");
+    }
+    if (arguments.reason.empty()) {
+        throw UsageError("--reason is needed: say why the journal is sealed");
+    }
+    const fs::path journal = JournalPaths(arguments).front();
+    const JournalOptions options = LoadJournalOptions(sim::ProgramFolder());
+    const JournalIdentity who{options.shop, options.counter, "kxaudit"};
+
+    const std::string problem = WhatIsWrong(journal, who);
+    if (problem.empty()) {
+        std::fprintf(stderr,
+                     "kxaudit journal seal: %s is whole and is the journal the installation "
+                     "remembers: nothing to seal\n",
+                     PathText(journal).c_str());
+        return kFailureExit;
+    }
+    const JournalHead kept = KeptHead(journal);
+    const SealedJournal sealed =
+        SealJournal(journal, {kept, arguments.reason + " (" + problem + ")"}, who);
+    const std::string setAside = sealed.setAside.empty() ? "" : " as " + PathText(sealed.setAside);
+    const std::string line = PathText(journal) + ": sealed" + setAside + " (" + problem +
+                             "); the new journal " + HexText(JournalFile(journal).id()) +
+                             " goes on after row " + std::to_string(kept.seq) + " of journal " +
+                             HexText(kept.id);
+    std::printf("%s\n", Printable(line).c_str());
+    return 0;
+}
+
+}  // namespace kx::audit
