@@ -335,7 +335,7 @@ void CounterJournal::LoseTheFiles(const std::string& what) {
     IntegrityReport lost;
     lost.problem = what;
     broken_ = lost;
-    brokenStamp_ = FilesStamp();
+    brokenStamp_ = {};  // the next money action checks what the files hold now
     throw journal::Failure(Access::Write, file_, Reason::BrokenChain,
                            what +
                                "; money actions wait until it is whole again or sealed with "

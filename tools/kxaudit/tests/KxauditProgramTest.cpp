@@ -308,6 +308,12 @@ TEST_F(KxauditTest, BadArgumentsAndUnreadableJournalsExitTwoWithOneLine) {
          "kxaudit verify: Unable to read the journal " + missing + ": there is no such file."},
         {{"cards", "--journal", good, "--journal", garbage},
          "kxaudit cards: Unable to read the journal " + garbage + ": it is not a journal"},
+        {{"verify", "--receipt", "12"},
+         "kxaudit verify: --receipt: '12' is not a row and hash as a receipt prints them"},
+        {{"verify", "--journal", good, "--journal", good, "--receipt", "1:0a1b2c3d"},
+         "kxaudit verify: --receipt goes with one journal"},
+        {{"journal", "seal", "--journal", good}, "kxaudit journal: --reason is needed"},
+        {{"report", "--central", "--db", "host=x dbname"}, "kxaudit report: --db: "},
         {{"verify", "--journal", folder_.string()},
          "kxaudit verify: Unable to read the journal " + folder_.string() +
              ": it is not a regular file."},
@@ -382,6 +388,182 @@ TEST_F(KxauditTest, WithoutJournalOptionsItReadsTheFileNamedBesideIt) {
     const Outcome named = RunAt(installation / "kxaudit", {"verify"});
     EXPECT_EQ(named.exitCode, 0) << named.err;
     EXPECT_EQ(named.out, (installation / "Logs" / "Shop.db").string() + ": whole, 1 row\n");
+}
+
+// The chain checked before any total: a journal edited behind its back is refused, naming the
+// row, unless --unverified is given, and then the answer says so.
+TEST_F(KxauditTest, ReportsRefuseAJournalThatFailsItsCheckUnlessToldUnverified) {
+    WriteTwoDaysOfTwoCounters();
+    kx::testing::TamperWith(counters_.File("b"),
+                            "UPDATE journal_rows SET amount = 500000 WHERE seq = 1");
+    for (const char* command : {"report", "cards", "pending"}) {
+        SCOPED_TRACE(command);
+        const std::vector<std::string> args{command, "--journal", counters_.Path("a"), "--journal",
+                                            counters_.Path("b")};
+        const Outcome refused = Run(args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, std::string("kxaudit ") + command + ": Unable to read the journal " +
+                                   counters_.Path("b") +
+                                   ": it is broken at row 1: row 1 does not match its hash: it, or "
+                                   "the row before it with its hash, was changed after it was "
+                                   "written; kxaudit verify says more, and --unverified reads it "
+                                   "unchecked.\n");
+        std::vector<std::string> unverified = args;
+        unverified.push_back("--unverified");
+        const Outcome table = Run(unverified);
+        EXPECT_EQ(table.out.rfind("unverified: read without checking", 0), 0u) << table.out;
+        unverified.insert(unverified.end(), {"--format", "json"});
+        const Outcome json = Run(unverified);
+        EXPECT_NE(json.out.find("\"unverified\": true"), std::string::npos) << json.out;
+    }
+}
+
+// Recomputed after the edit, the chain passes; what the rows say does not.
+TEST_F(KxauditTest, ImpossibleValuesAreRefusedLikeABrokenChain) {
+    WriteTwoDaysOfTwoCounters();
+    kx::testing::TamperAndRechain(counters_.File("a"),
+                                  "UPDATE journal_rows SET outcome = 77 WHERE seq = 2");
+    const Outcome verify = Run({"verify", "--journal", counters_.Path("a")});
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_EQ(verify.out,
+              counters_.Path("a") +
+                  ": broken at row 2: row 2 holds what no journal writes: outcome 77\n");
+    EXPECT_EQ(Report({}).exitCode, 2);
+}
+
+TEST_F(KxauditTest, AJournalGivenTwiceOrCopiedIsReadOnce) {
+    WriteTwoDaysOfTwoCounters();
+    fs::copy_file(counters_.File("b"), Path("copy-of-b.db"));
+    const Outcome once = Report({"--format", "csv"});
+    const Outcome twice = Report({"--format", "csv", "--journal", Path("copy-of-b.db")});
+    EXPECT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_EQ(twice.out, once.out);
+    EXPECT_EQ(twice.err, "kxaudit: " + Path("copy-of-b.db") + " is journal " +
+                             HexText(JournalFile(counters_.File("b")).id()) +
+                             ", given before: read once.\n");
+}
+
+// Someone who can write the file cuts its last rows and rewrites its head: the journal alone
+// still looks whole; a kept receipt does not agree.
+TEST_F(KxauditTest, VerifyChecksAJournalAgainstTheRowsKeptReceiptsName) {
+    CounterJournal& a = counters_.At("a");
+    const int64_t first = Made(a, "1A2B3C4D", 1000, 100, kPay);
+    const int64_t second = Made(a, "1A2B3C4D", 900, 100, kPay);
+    const std::vector<JournalRow> rows = JournalFile(counters_.File("a")).Rows();
+    const auto receipt = [&](int64_t seq) {
+        return std::to_string(seq) + ":" +
+               HexText(rows[static_cast<size_t>(seq - 1)].hash).substr(0, 8);
+    };
+    const std::vector<std::string> kept{"verify",       "--journal",    counters_.Path("a"),
+                                        "--receipt",    receipt(first), "--receipt",
+                                        receipt(second)};
+    const Outcome holds = Run(kept);
+    EXPECT_EQ(holds.exitCode, 0) << holds.out;
+    EXPECT_NE(holds.out.find("receipt " + receipt(second) + ": the journal holds it"),
+              std::string::npos);
+
+    kx::testing::TamperWith(counters_.File("a"),
+                            "DELETE FROM journal_rows WHERE seq > 2; UPDATE journal_meta SET "
+                            "head_seq = 2, head_hash = x'" +
+                                HexText(rows[1].hash) + "'");
+    EXPECT_EQ(Run({"verify", "--journal", counters_.Path("a")}).exitCode, 0)
+        << "the chain alone can't tell";
+    const Outcome cut = Run(kept);
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_NE(cut.out.find("receipt " + receipt(second) + ": broken: the journal holds no row 3"),
+              std::string::npos)
+        << cut.out;
+
+    kx::testing::TamperAndRechain(counters_.File("a"),
+                                  "UPDATE journal_rows SET amount = 10 WHERE seq = 1");
+    const Outcome rewritten = Run(kept);
+    EXPECT_EQ(rewritten.exitCode, 1);
+    EXPECT_NE(rewritten.out.find("receipt " + receipt(first) +
+                                 ": broken: row 1 of the journal "
+                                 "has the hash"),
+              std::string::npos)
+        << rewritten.out;
+}
+
+TEST_F(KxauditTest, WhatAJournalHoldsIsShownSafely) {
+    // A file name that is no UTF-8, a serial with a terminal's escape sequence, one like a formula.
+    const fs::path odd = folder_ / "odd\xff.db";
+    CounterJournal journal(odd, {"0042", "07", "KXNetPayTerminal"});
+    Read(journal, "\x1b[2J1A2B", 100);
+    Read(journal, "=HYPERLINK(\"x\")", 100);
+    const Outcome table = Run({"cards", "--journal", odd.string()});
+    EXPECT_EQ(table.out.find('\x1b'), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\\x1b[2J1A2B"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("odd\\xff.db"), std::string::npos) << table.out;
+    const Outcome csv = Run({"cards", "--journal", odd.string(), "--format", "csv"});
+    EXPECT_NE(csv.out.find("\n\"'=HYPERLINK(\"\"x\"\")\""), std::string::npos) << csv.out;
+    const Outcome json = Run({"cards", "--journal", odd.string(), "--format", "json"});
+    EXPECT_EQ(json.out.find('\xff'), std::string::npos);
+    EXPECT_NE(json.out.find("odd\\ufffd.db"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\\u001b[2J1A2B"), std::string::npos) << json.out;
+}
+
+TEST_F(KxauditTest, AFileMadeToHangItIsRefusedWithOneLine) {
+    Read(counters_.At("a"), "1A2B3C4D", 100);
+    kx::sqlite::Connection(counters_.File("a"), SQLITE_OPEN_READWRITE)
+        .Execute(
+            "DROP TABLE journal_rows; CREATE VIEW journal_rows AS WITH RECURSIVE r(n) AS "
+            "(SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n AS seq FROM r");
+    for (const char* command : {"verify", "report"}) {
+        const Outcome outcome = Run({command, "--journal", counters_.Path("a")});
+        EXPECT_EQ(outcome.exitCode, 2) << command;
+        EXPECT_EQ(outcome.err, std::string("kxaudit ") + command + ": Unable to read the journal " +
+                                   counters_.Path("a") +
+                                   ": it is not a journal (SQLite: it holds the view journal_rows, "
+                                   "which a journal does not).\n");
+    }
+}
+
+// Break, seal, pay, verify both: the broken journal kept aside as evidence, the new one linked to
+// its whole part, and the two read as one history.
+TEST_F(KxauditTest, ABrokenJournalSealedGoesOnInANewOneReadWithIt) {
+    CounterJournal& a = counters_.At("a");
+    Read(a, "1A2B3C4D", 1000);
+    Made(a, "1A2B3C4D", 1000, 100, kPay);
+    kx::testing::TamperWith(counters_.File("a"),
+                            "UPDATE journal_rows SET amount = 1 WHERE seq = 2");
+    const JournalId old = JournalFile(counters_.File("a")).id();
+    EXPECT_EQ(Run({"journal", "seal", "--journal", counters_.Path("a"), "--reason", "x"}).exitCode,
+              0);
+    const Outcome whole =
+        Run({"journal", "seal", "--journal", counters_.Path("a"), "--reason", "x"});
+    EXPECT_EQ(whole.exitCode, 2) << "nothing to seal: " << whole.out;
+    fs::path sealed;  // a.sealed-<date>-<time>.db, at the time of the seal
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        if (entry.path().filename().string().starts_with("a.sealed-") &&
+            entry.path().extension() == ".db") {
+            sealed = entry.path();
+        }
+    }
+    ASSERT_FALSE(sealed.empty());
+    EXPECT_EQ(JournalFile(sealed).id(), old);
+
+    CounterJournal restarted(counters_.File("a"), {"0042", "07", "KXNetPayTerminal"});
+    EXPECT_TRUE(restarted.VerifyIntegrity().whole());
+    Made(restarted, "1A2B3C4D", 1000, 200, kPay);
+
+    const Outcome verify = Run({"verify", "--journal", counters_.Path("a")});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out;
+    EXPECT_EQ(verify.out,
+              counters_.Path("a") + ": whole, 3 rows\n" + sealed.string() +
+                  ": sealed (x (row 2 does not match its hash: it, or the row before it with its "
+                  "hash, was changed after it was written)): whole up to row 1, where " +
+                  counters_.Path("a") +
+                  " goes on; after it, set aside by the seal, broken at row 2: row 2 does not "
+                  "match its hash: it, or the row before it with its hash, was changed after it "
+                  "was written\n");
+    const Outcome report =
+        Run({"report", "--journal", counters_.Path("a"), "--by", "counter", "--format", "csv"});
+    EXPECT_EQ(report.exitCode, 0) << report.err;
+    EXPECT_NE(report.out.find("0042,07,1,2.00,"), std::string::npos)
+        << "the new payment, and none of the sealed part after its last whole row: " << report.out;
+    EXPECT_EQ(Run({"cards", "--journal", counters_.Path("a")}).exitCode, 0);
 }
 
 }  // namespace
