@@ -206,8 +206,9 @@ QString InfoTerminalSimReaderTest::StartJournal() {
 }
 
 void InfoTerminalSimReaderTest::RemoveJournal() {
-    for (const char* file : {"DataBase/KXConF.ini", "DataBase/KXJournal.db",
-                             "DataBase/KXJournal.db-wal", "DataBase/KXJournal.db-shm"}) {
+    for (const char* file :
+         {"DataBase/KXConF.ini", "DataBase/KXJournal.db", "DataBase/KXJournal.db-wal",
+          "DataBase/KXJournal.db-shm", "DataBase/KXJournal.db.head"}) {
         QFile::remove(installation_.filePath(file));
     }
 }

@@ -140,7 +140,7 @@ void SimReaderEndToEndTest::init() {
     QFile::remove(secondDumpPath());
     for (const char* file :
          {"DataBase/KXConF.ini", "DataBase/KXJournal.db", "DataBase/KXJournal.db-wal",
-          "DataBase/KXJournal.db-shm", "DataBase/KXCardList.txt"}) {
+          "DataBase/KXJournal.db-shm", "DataBase/KXJournal.db.head", "DataBase/KXCardList.txt"}) {
         // Windows removes no read-only file, as a test before may have left the journal.
         QFile::setPermissions(installation_.filePath(file), QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(installation_.filePath(file));
