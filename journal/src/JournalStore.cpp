@@ -100,6 +100,30 @@ void CheckReadable(const sqlite::Statement& s) {
     }
 }
 
+// A value as stored, before it is cast to its field (-5 in amount is not 4294967291): of the
+// column's type, and in its range.
+std::optional<std::string> StoredValueProblem(const sqlite::Statement& s) {
+    int index = 0;
+    for (const RowColumn& column : RowColumns()) {
+        const int type = s.Type(index);
+        const bool text = column.encoding == Encoding::Text;
+        if (type != SQLITE_NULL && type != (text ? SQLITE_TEXT : SQLITE_INTEGER)) {
+            return std::string(column.name) + " holds a value of another type";
+        }
+        const ColumnValue value = type == SQLITE_NULL ? ColumnValue()
+                                  : text              ? ColumnValue(s.Text(index))
+                                                      : ColumnValue(s.Integer(index));
+        if (auto problem = OutOfRange(column, value)) {
+            return problem;
+        }
+        ++index;
+    }
+    if (s.Type(index) != SQLITE_BLOB || s.Blob(index).size() != RowHash{}.size()) {
+        return std::string("its hash is not 32 bytes");
+    }
+    return std::nullopt;
+}
+
 JournalRow ReadRow(const sqlite::Statement& s) {
     CheckReadable(s);
     JournalRow row;
@@ -336,6 +360,7 @@ void CheckChain(sqlite::Connection& db, IntegrityReport& report, RowHash& previo
     RowRules rules;
     sqlite::Statement rows(db, SelectRows("ORDER BY seq"));
     while (rows.Step()) {
+        const auto stored = StoredValueProblem(rows);
         const JournalRow row = ReadRow(rows);
         const int64_t expected = report.rows + 1;
         if (row.seq != expected) {
@@ -348,6 +373,12 @@ void CheckChain(sqlite::Connection& db, IntegrityReport& report, RowHash& previo
             report.problem = "row " + std::to_string(row.seq) +
                              " does not match its hash: it, or the row before it with its hash, "
                              "was changed after it was written";
+            return;
+        }
+        if (stored) {
+            report.firstBrokenSeq = row.seq;
+            report.problem =
+                "row " + std::to_string(row.seq) + " holds what no journal writes: " + *stored;
             return;
         }
         if (const auto problem = rules.Problem(row)) {

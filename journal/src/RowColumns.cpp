@@ -96,22 +96,25 @@ std::span<const RowColumn> RowColumns() {
 
 std::optional<std::string> OutOfRange(const JournalRow& row) {
     for (const RowColumn& column : kColumns) {
-        const ColumnValue value = column.get(row);
-        if (std::holds_alternative<std::monostate>(value)) {
-            if (column.absence == Never) {
-                return std::string(column.name) + " is missing";
-            }
-            continue;
+        if (auto problem = OutOfRange(column, column.get(row))) {
+            return problem;
         }
-        const auto* text = std::get_if<std::string>(&value);
-        const int64_t measure =
-            text ? static_cast<int64_t>(text->size()) : std::get<int64_t>(value);
-        if (measure < column.min || measure > column.max) {
-            return std::string(column.name) +
-                   (text ? " has " + std::to_string(measure) + " bytes, not "
-                         : " " + std::to_string(measure) + " is outside ") +
-                   std::to_string(column.min) + " to " + std::to_string(column.max);
-        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> OutOfRange(const RowColumn& column, const ColumnValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) {
+        return column.absence == Never ? std::optional(std::string(column.name) + " is missing")
+                                       : std::nullopt;
+    }
+    const auto* text = std::get_if<std::string>(&value);
+    const int64_t measure = text ? static_cast<int64_t>(text->size()) : std::get<int64_t>(value);
+    if (measure < column.min || measure > column.max) {
+        return std::string(column.name) +
+               (text ? " has " + std::to_string(measure) + " bytes, not "
+                     : " " + std::to_string(measure) + " is outside ") +
+               std::to_string(column.min) + " to " + std::to_string(column.max);
     }
     return std::nullopt;
 }

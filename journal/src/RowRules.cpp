@@ -9,15 +9,6 @@ constexpr uint8_t kIntent = 1;
 constexpr uint8_t kHasOutcome = 2;
 constexpr uint8_t kSettled = 4;  // an outcome other than unknown, or a confirmation
 
-bool Valid(RowKind kind) {
-    return kind >= RowKind::Observation && kind <= RowKind::Link;
-}
-
-template <typename Enum>
-bool Valid(const std::optional<Enum>& value, Enum last) {
-    return !value || (static_cast<uint8_t>(*value) >= 1 && *value <= last);
-}
-
 enum Need { Never, May, Must };
 
 // Which fields each kind carries (the check text: observations' check result, links' reason).
@@ -31,10 +22,6 @@ constexpr Fields kFields[] = {
     {Must, Never, Never, Never, Must, Never, Must, Never},   // confirmation
     {Never, Never, Never, Never, Never, Never, Never, May},  // link
 };
-
-std::string Named(const char* field, int value) {
-    return std::string(field) + " " + std::to_string(value);
-}
 
 }  // namespace
 
@@ -51,21 +38,6 @@ std::optional<std::string> RowRules::Problem(const JournalRow& row) {
 }
 
 std::optional<std::string> RowRules::ShapeProblem(const JournalRow& row) const {
-    if (!Valid(row.kind)) {
-        return Named("kind", static_cast<int>(row.kind)) + ", which is no row kind";
-    }
-    if (!Valid(row.direction, MoneyDirection::Credit)) {
-        return Named("direction", static_cast<int>(*row.direction));
-    }
-    if (!Valid(row.outcome, MoneyOutcome::Unknown)) {
-        return Named("outcome", static_cast<int>(*row.outcome));
-    }
-    if (row.refusal > Refusal::JournalRefused) {
-        return Named("refusal", static_cast<int>(row.refusal));
-    }
-    if (!Valid(row.settlement, Settlement::NotApplied)) {
-        return Named("settlement", static_cast<int>(*row.settlement));
-    }
     const Fields& fields = kFields[static_cast<int>(row.kind) - 1];
     const std::pair<Need, bool> present[] = {
         {fields.balance, row.balance.has_value()},

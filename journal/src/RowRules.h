@@ -14,7 +14,8 @@ namespace kx::journal {
 
 class RowRules {
   public:
-    // What is wrong with the next row (seq 1, 2, 3 ...), or nothing.
+    // What is wrong with the next row (seq 1, 2, 3 ...), or nothing. Its values are in the
+    // ranges of RowColumns(), checked before.
     std::optional<std::string> Problem(const JournalRow& row);
 
   private:

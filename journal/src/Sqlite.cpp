@@ -138,7 +138,11 @@ void Statement::Run() {
 }
 
 bool Statement::IsNull(int column) const {
-    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+    return Type(column) == SQLITE_NULL;
+}
+
+int Statement::Type(int column) const {
+    return sqlite3_column_type(statement_, column);
 }
 
 int64_t Statement::Integer(int column) const {

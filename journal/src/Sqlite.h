@@ -87,6 +87,8 @@ class Statement {
 
     // Columns count from 0.
     bool IsNull(int column) const;
+    // SQLITE_INTEGER, SQLITE_TEXT, ...: what the column holds in this row.
+    int Type(int column) const;
     int64_t Integer(int column) const;
     std::optional<int64_t> OptionalInteger(int column) const;
     std::string Text(int column) const;

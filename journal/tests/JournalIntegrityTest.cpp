@@ -121,9 +121,9 @@ TEST(JournalIntegrity, SqliteItselfRefusesToChangeOrDeleteARow) {
 TEST(JournalIntegrity, ImpossibleRowsAreFoundEvenWithTheChainRecomputed) {
     const std::pair<const char*, const char*> cases[] = {
         {"UPDATE journal_rows SET kind = 99 WHERE seq = 1",
-         "row 1 holds what no journal writes: kind 99"},
+         "row 1 holds what no journal writes: kind 99 is outside 1 to 5"},
         {"UPDATE journal_rows SET outcome = 77 WHERE seq = 3",
-         "row 3 holds what no journal writes: outcome 77"},
+         "row 3 holds what no journal writes: outcome 77 is outside 1 to 4"},
         {"UPDATE journal_rows SET intent_seq = 3 WHERE seq = 3", "names row 3 as its intent"},
         {"UPDATE journal_rows SET intent_seq = 1 WHERE seq = 3", "names row 1 as its intent"},
         {"UPDATE journal_rows SET direction = 1 WHERE seq = 4",
@@ -134,6 +134,12 @@ TEST(JournalIntegrity, ImpossibleRowsAreFoundEvenWithTheChainRecomputed) {
          "NULL, "
          "amount = 0, direction = NULL WHERE seq = 5",
          "a second outcome of intent 2"},
+        {"UPDATE journal_rows SET amount = -5 WHERE seq = 2",
+         "row 2 holds what no journal writes: amount -5 is outside 0 to 4294967295"},
+        {"UPDATE journal_rows SET amount = 4294967296 WHERE seq = 2",
+         "amount 4294967296 is outside"},
+        {"UPDATE journal_rows SET balance = 'x' WHERE seq = 1",
+         "balance holds a value of another type"},
         {"UPDATE journal_rows SET kind = 5, balance = NULL, points = NULL WHERE seq = 4",
          "a link that is not the first row"},
     };

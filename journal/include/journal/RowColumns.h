@@ -60,5 +60,7 @@ std::span<const RowColumn> RowColumns();
 // What is out of range in the row, as "amount 4294967296 is outside 0 to 4294967295" for the
 // first such column; nothing when every value is in range.
 std::optional<std::string> OutOfRange(const JournalRow& row);
+// The same for one value of the column, as a store holds it (before it is cast to its field).
+std::optional<std::string> OutOfRange(const RowColumn& column, const ColumnValue& value);
 
 }  // namespace kx

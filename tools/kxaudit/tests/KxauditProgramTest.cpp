@@ -426,9 +426,9 @@ TEST_F(KxauditTest, ImpossibleValuesAreRefusedLikeABrokenChain) {
                                   "UPDATE journal_rows SET outcome = 77 WHERE seq = 2");
     const Outcome verify = Run({"verify", "--journal", counters_.Path("a")});
     EXPECT_EQ(verify.exitCode, 1);
-    EXPECT_EQ(verify.out,
-              counters_.Path("a") +
-                  ": broken at row 2: row 2 holds what no journal writes: outcome 77\n");
+    EXPECT_EQ(verify.out, counters_.Path("a") +
+                              ": broken at row 2: row 2 holds what no journal writes: outcome 77 "
+                              "is outside 1 to 4\n");
     EXPECT_EQ(Report({}).exitCode, 2);
 }
 
