@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,7 +70,8 @@ constexpr uint32_t kPoints = 20;
 class SdkLibrariesTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        installation_ = std::filesystem::path(::testing::TempDir()) / "kxsim_installation";
+        installation_ = std::filesystem::path(::testing::TempDir()) /
+                        ("kxsim_installation_" + std::to_string(std::random_device()()));
         std::filesystem::remove_all(installation_);
         std::filesystem::create_directories(installation_ / "LibaryDir");
         for (const BuiltLibrary& library : kLibraries) {

@@ -1,9 +1,11 @@
 #pragma once
-// An empty folder of its own for each test, removed afterwards.
+// An empty folder of its own for each test, removed afterwards. A random part keeps two runs of
+// the same test (two builds' suites at once) out of each other's folders.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace kx::sim {
@@ -13,7 +15,8 @@ class TestFolder {
     TestFolder() {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = std::filesystem::path(::testing::TempDir()) /
-                (std::string("kxsim_") + test->test_suite_name() + "_" + test->name());
+                (std::string("kxsim_") + test->test_suite_name() + "_" + test->name() + "_" +
+                 std::to_string(std::random_device()()));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
