@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <random>
 
 #include "SampleCard.h"
 #include "card/CardDump.h"
+#include "card/CardSecurityOptions.h"
+#include "card/KeyFile.h"
 #include "card/MemberCardLayout.h"
 #include "card/PurseRecord.h"
 #include "card/SecuredSectors.h"
@@ -137,6 +141,45 @@ TEST(SecuredMemberCardDump, TwoCardsOfOneSchemeShareNoKey) {
                 << "sector " << sector << " offset " << offset;
         }
     }
+}
+
+TEST(LoadCardSecurity, TakesTheKeyFileAndTheTransportKeyDateFromTheSettings) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("kx-security-" + std::to_string(std::random_device()()));
+    fs::create_directories(folder);
+    const SchemeKeySet keys = RechargeKeys();
+    SaveKeyFile(folder / "k.kxkeys", keys);
+    const CivilDate today{2027, 3, 31};
+
+    SecurityOptions options;
+    options.keyFile = folder / "k.kxkeys";
+    EXPECT_EQ(LoadCardSecurity(options, today), std::nullopt) << "off by default";
+    options.enabled = true;
+    struct Case {
+        const char* until;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"", true}, Case{"2027-03-31", true}, Case{"2027-04-01", true},
+                          Case{"2027-03-30", false}, Case{"2026-12-31", false}}) {
+        options.transportKeyUntil = c.until;
+        const auto security = LoadCardSecurity(options, today);
+        ASSERT_TRUE(security);
+        EXPECT_EQ(security->keys, keys);
+        EXPECT_EQ(security->transportKeyAccepted, c.accepted) << c.until;
+        EXPECT_FALSE(security->migrateTransportKeyCards);
+    }
+    options.migrate = true;
+    EXPECT_TRUE(LoadCardSecurity(options, today)->migrateTransportKeyCards);
+
+    options.transportKeyUntil = "31.03.2027";
+    EXPECT_THROW(LoadCardSecurity(options, today), SecuritySettingError);
+    options.transportKeyUntil = "";
+    options.keyFile = folder / "missing.kxkeys";
+    EXPECT_THROW(LoadCardSecurity(options, today), KeyFileError);
+    options.keyFile.clear();
+    EXPECT_THROW(LoadCardSecurity(options, today), SecuritySettingError);
+    fs::remove_all(folder);
 }
 
 }  // namespace
