@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ SchemeKeySet PaymentKeys(SchemeKeySet keys) {
 class SecuredCardsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        installation_ = std::filesystem::path(::testing::TempDir()) / "kxsim_secured";
+        // A name of its own: the same test may run in another build tree at the same moment.
+        installation_ = std::filesystem::path(::testing::TempDir()) /
+                        ("kxsim_secured_" + std::to_string(std::random_device()()));
         std::filesystem::remove_all(installation_);
         std::filesystem::create_directories(installation_ / "LibaryDir");
         // KXD100 and KXD104 are rf_ libraries like KXD101.
