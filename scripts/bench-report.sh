@@ -10,7 +10,7 @@ bash scripts/setup.sh
 cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target report_bench
 "$build/tools/kxaudit/bench/report_bench" --benchmark_format=csv 2>/dev/null | awk -F, '
-    $1 ~ /^"?BM_/ { name = $1; gsub(/"/, "", name); time[name] = $3 }
+    $1 ~ /^"?BM_/ { name = $1; gsub(/"/, "", name); sub(/\/.*/, "", name); time[name] = $4 }
     END {
         checked = time["BM_Report100kChecked"]; unverified = time["BM_Report100kUnverified"]
         printf "report of 100,000 rows, checked      %8.1f ms\n", checked

@@ -2,6 +2,9 @@
 // over a journal of 100,000 rows (a read, a payment and its outcome, over and over), checked as
 // always and with --unverified, in the same run. Run by scripts/bench-report.sh.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -67,11 +70,18 @@ void Report(benchmark::State& state, bool unverified) {
     if (unverified) {
         args.push_back("--unverified");
     }
-    std::FILE* out = std::freopen("/dev/null", "w", stdout);
+    // The report's lines go nowhere; the benchmark's own, after it, to stdout again.
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, STDOUT_FILENO);
     for (auto _ : state) {
         benchmark::DoNotOptimize(kx::audit::RunReport(args));
     }
-    benchmark::DoNotOptimize(out);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(nowhere);
+    close(saved);
 }
 
 void BM_Report100kChecked(benchmark::State& state) {
