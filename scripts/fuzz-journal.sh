@@ -10,6 +10,7 @@ source scripts/libfuzzer.sh
 fuzz fuzz-journal "${1:-60}" 65536 "" -- \
     -Ijournal/include -Ijournal/src -Icrypto/include -Isettings/include -Itools/kxaudit \
     journal/src/JournalFile.cpp journal/src/JournalRow.cpp journal/src/JournalStore.cpp \
-    journal/src/RowRules.cpp journal/src/Sqlite.cpp crypto/src/SystemCryptoOpenSsl.cpp \
+    journal/src/RowColumns.cpp journal/src/RowRules.cpp journal/src/Sqlite.cpp \
+    crypto/src/SystemCryptoOpenSsl.cpp \
     settings/src/WritePermission.cpp tools/kxaudit/AuditText.cpp tools/kxaudit/OutputTable.cpp \
     journal/fuzz/JournalFileFuzz.cpp -lsqlite3 -lcrypto
