@@ -12,11 +12,14 @@ namespace kx {
 
 namespace fs = std::filesystem;
 
+fs::path CardListFileBeside(const fs::path& journal) {
+    return journal.parent_path() / "KXCardList.txt";
+}
+
 fs::path CardListFilePath(const fs::path& programFolder) {
     const fs::path journal = LoadJournalOptions(programFolder).file;
-    const fs::path folder =
-        journal.empty() ? SettingsFilePath(programFolder).parent_path() : journal.parent_path();
-    return folder / "KXCardList.txt";
+    // Without a journal file: in the settings' folder.
+    return CardListFileBeside(journal.empty() ? SettingsFilePath(programFolder) : journal);
 }
 
 CardListReading ReadCardListFile(const fs::path& file) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "central/CardBlocks.h"
 #include "central/CentralRows.h"
 
 namespace kx {
@@ -53,7 +54,8 @@ $$;
 )";
 
 std::string CurrentSchema() {
-    return kTablesBeforeRows + CentralRowsTableSql() + kIndexesAndEncoders + CentralRowHashSql();
+    return kTablesBeforeRows + CentralRowsTableSql() + kIndexesAndEncoders + CentralRowHashSql() +
+           CardBlocksSchemaSql();
 }
 
 // Migrations[i] takes the schema from version i + 1 to i + 2.
@@ -61,6 +63,8 @@ const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
     // 2: a range check on every column, and a hash over every byte of each (version 1 hashed
     // only the low bytes of some, so a changed amount could keep its hash).
     [] { return CentralRangeChecksSql() + CentralRowHashSql(); },
+    // 3: the blocklist.
+    CardBlocksSchemaSql,
 };
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {

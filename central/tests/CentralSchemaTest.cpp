@@ -39,6 +39,19 @@ TEST_F(CentralSchemaTest, InitMakesTheSchemaOnceAndThenFindsItCurrent) {
     EXPECT_EQ(CentralId(db), id);
 }
 
+// A database made before the blocklist gets it, its rows kept.
+TEST_F(CentralSchemaTest, AVersion2DatabaseGetsTheBlocklist) {
+    const CentralDatabase db = Connect();
+    InitCentralSchema(db);
+    const std::string id = CentralId(db);
+    db.Execute("DROP TABLE kx_card_blocks; UPDATE kx_central SET version = 2");
+    const SchemaChange change = InitCentralSchema(db);
+    EXPECT_EQ(change.from, 2);
+    EXPECT_EQ(change.to, kCentralSchemaVersion);
+    EXPECT_EQ(CentralId(db), id);
+    EXPECT_EQ(db.Query("SELECT count(*) FROM kx_card_blocks").rows[0][0], "0");
+}
+
 TEST_F(CentralSchemaTest, ASchemaOfANewerProgramIsLeftAlone) {
     const CentralDatabase db = Connect();
     InitCentralSchema(db);
@@ -66,7 +79,7 @@ TEST_F(CentralSchemaTest, AVersionOneDatabaseGainsItsRangeChecksUnlessARowIsOutO
         dropChecks += "ALTER TABLE kx_rows DROP CONSTRAINT " + *check[0] + "; ";
     }
     ASSERT_FALSE(dropChecks.empty());
-    db.Execute(dropChecks + "UPDATE kx_central SET version = 1");
+    db.Execute(dropChecks + "DROP TABLE kx_card_blocks; UPDATE kx_central SET version = 1");
     db.Execute(
         "INSERT INTO kx_journals (journal_id) VALUES ('\\x00112233445566778899aabbccddeeff'); "
         "INSERT INTO kx_rows VALUES (1, 1, 2, 0, 0, '', '', '', '', '', NULL, NULL, 4294967396, 1, "

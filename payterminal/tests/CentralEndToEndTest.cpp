@@ -12,6 +12,7 @@
 #include "MoneyTesting.h"
 #include "PostgresServer.h"
 #include "card/SdkBinding.h"
+#include "cardlist/CardListFile.h"
 
 namespace kx::test {
 namespace {
@@ -39,6 +40,7 @@ class CentralEndToEndTest : public QObject {
   private slots:
     void initTestCase();
     void aCardCopiedAndSpentAtTwoShopsIsFoundCentrally();
+    void aCardBlockedCentrallyIsRefusedAfterEachCountersPull();
 
   private:
     // An installation of one counter: its settings ship to the test server; kxaudit beside it.
@@ -138,6 +140,62 @@ void CentralEndToEndTest::aCardCopiedAndSpentAtTwoShopsIsFoundCentrally() {
     QVERIFY2(cards.out.contains("\n1 card does not add up.\n"), qPrintable(cards.out));
     const Run verify = Program(shopB_.filePath("kxaudit"), {"verify", "--central"});
     QVERIFY2(verify.exitCode == 0, qPrintable(verify.out));
+}
+
+// Blocked by a person at the head office: shop B refuses the card after its pull, shop A after
+// the ship a payment there started, and shop B, cut off from the database, with the list it has.
+void CentralEndToEndTest::aCardBlockedCentrallyIsRefusedAfterEachCountersPull() {
+    const QString lost = reader_.filePath("lost.mfd");
+    const QString other = reader_.filePath("other.mfd");
+    kxcard({"issue", lost, "--name", "赵六", "--balance", "80.00", "--serial", "0B0B0B0B"});
+    kxcard({"issue", other, "--name", "钱七", "--balance", "80.00", "--serial", "0C0C0C0C"});
+    const QString database =
+        QString::fromStdString(PostgresServer::Shared().SocketConnInfo(kDatabase));
+    const Run block =
+        Program(KX_KXAUDIT, {"card", "block", "0b0b0b0b", "--reason", "挂失", "--db", database});
+    QVERIFY2(block.exitCode == 0 && block.out.startsWith("card 0B0B0B0B blocked (card list "),
+             qPrintable(block.out));
+
+    CardAccess cardLayer;
+    // F10 and F5 of 10.00 at the counter of `folder`; the message line after F10.
+    const auto pay = [&](const QString& dump, const QTemporaryDir& folder) {
+        place(dump);
+        ShownWindow window(Terminal::Pay, cardLayer, folder.path());
+        window.key(Qt::Key_F10);
+        const QString read = window.message()->text();
+        window.amount()->setText("10.00");
+        window.key(Qt::Key_F5);
+        return read;
+    };
+    QCOMPARE(pay(lost, shopB_), "读取会员数据成功！");  // nothing pulled yet
+    const Run pull = Program(shopB_.filePath("kxaudit"), {"pull"});
+    // The ship the payment started may have brought the list already: then it is current.
+    QVERIFY2(pull.exitCode == 0 && pull.out.contains("1 card blocked"), qPrintable(pull.out));
+    QCOMPARE(pay(lost, shopB_), "此卡已停用：挂失");
+
+    // Shop A pulls with the ship its payment starts.
+    const QString listA =
+        QString::fromStdString(CardListFilePath(shopA_.path().toStdString()).string());
+    QFile::remove(listA);
+    QCOMPARE(pay(other, shopA_), "读取会员数据成功！");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(listA), 30000);
+    QCOMPARE(pay(lost, shopA_), "此卡已停用：挂失");
+
+    // Shop B offline: its pull fails and leaves the list as it was.
+    const QString settings = shopB_.filePath("DataBase/KXConF.ini");
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray online = file.readAll();
+    file.close();
+    QByteArray offline = online;
+    offline.replace("\r\nPort=", "\r\nPort=1\r\nOldPort=");
+    WriteSettingsFile(shopB_.path(), offline);
+    QCOMPARE(Program(shopB_.filePath("kxaudit"), {"pull"}).exitCode, 3);
+    QCOMPARE(pay(lost, shopB_), "此卡已停用：挂失");
+    WriteSettingsFile(shopB_.path(), online);
+    // Spent 10.00 once, at shop B before its pull; never after.
+    const Run read = Program(KX_KXCARD, {"read", "--dist", reader_.path()});
+    QVERIFY2(read.out.contains("\"StoreMoney\":7000}"), qPrintable(read.out));
 }
 
 }  // namespace

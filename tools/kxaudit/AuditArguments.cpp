@@ -50,7 +50,7 @@ void Store(std::string_view option, const std::string& value, ToOption to,
         arguments.receipts.push_back(*anchor);
     } else if (option == "--reason") {
         if (value.empty()) {
-            throw UsageError("--reason: say why the journal is sealed");
+            throw UsageError("--reason: say why");
         }
         arguments.reason = value;
     } else if (option == "--format") {

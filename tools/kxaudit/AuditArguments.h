@@ -33,7 +33,7 @@ struct AuditArguments {
     std::string databaseOption;           // which of the two named it, for messages
     int64_t batchRows = 5000;             // --batch: rows a ship sends in one transaction
     std::vector<ReceiptAnchor> receipts;  // --receipt ROW:HASH (repeatable)
-    std::string reason;                   // --reason: why a journal is sealed
+    std::string reason;                   // --reason: why a journal is sealed, a card blocked
 };
 
 // What --to names: the last day of a report, or the database a ship sends to.

@@ -3,8 +3,11 @@
 // and returns the exit code: 0 done, 1 findings. Bad arguments throw UsageError and a journal that
 // can't be read throws JournalError (exit 2 for both).
 
+#include <filesystem>
 #include <span>
 #include <string>
+
+#include "central/CentralDatabase.h"
 
 namespace kx::audit {
 
@@ -23,6 +26,13 @@ int RunShip(std::span<const std::string> args);
 int RunCentral(std::span<const std::string> args);
 // journal seal [--journal FILE] --reason TEXT
 int RunJournal(std::span<const std::string> args);
+// card block SERIAL --reason TEXT [--db CONNINFO] | card unblock SERIAL [--db CONNINFO]
+int RunCard(std::span<const std::string> args);
+// pull [--journal FILE] [--db CONNINFO]
+int RunPull(std::span<const std::string> args);
+// The pull of a ship or of pull itself: the central blocklist into the card list file beside the
+// journal, one line on stdout. Throws CentralError, IniWriteError.
+int PullCardListBeside(const std::filesystem::path& journal, const CentralDatabase& db);
 
 // Exit codes beside 0 and 1: bad arguments or an unreadable journal, a central database out of
 // reach (or lost mid-way), another ship of the journal running, a journal that does not continue

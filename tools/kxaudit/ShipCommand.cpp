@@ -1,4 +1,5 @@
-// kxaudit ship: sends the journal's rows that the central database does not hold yet. Exit 0
+// kxaudit ship: sends the journal's rows that the central database does not hold yet, then pulls
+// the blocklist beside the journal (kxaudit pull). Exit 0
 // shipped (or nothing to ship), 2 bad arguments, settings or journal, 3 the database could not be
 // reached or the connection broke (what was committed before stays), 4 another ship of this
 // journal is running, 5 the journal does not continue what the database holds of it (nothing
@@ -51,7 +52,6 @@ int RunShip(std::span<const std::string> args) {
                     report.batches == 1 ? "batch" : "batches", target.Describe().c_str(),
                     db.Encrypted() ? "TLS" : "not encrypted",
                     static_cast<long long>(report.centralHead));
-        return 0;
     } catch (const CentralError& error) {
         if (head == 0) {
             throw;
@@ -60,6 +60,8 @@ int RunShip(std::span<const std::string> args) {
                                                std::to_string(head) +
                                                " are shipped: run kxaudit ship again");
     }
+    // The counter's blocklist comes back on the same connection.
+    return PullCardListBeside(journal, db);
 }
 
 }  // namespace kx::audit

@@ -35,6 +35,9 @@ constexpr kx::tool::Subcommand kSubcommands[] = {
     {"ship", "[--journal FILE] [--to CONNINFO] [--batch ROWS]", kx::audit::RunShip},
     {"central", "init [--to CONNINFO]", kx::audit::RunCentral},
     {"journal", "seal [--journal FILE] --reason TEXT", kx::audit::RunJournal},
+    {"card", "block SERIAL --reason TEXT [--db CONNINFO] | unblock SERIAL [--db CONNINFO]",
+     kx::audit::RunCard},
+    {"pull", "[--journal FILE] [--db CONNINFO]", kx::audit::RunPull},
 };
 
 using kx::audit::kFailureExit;
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
     if (!subcommand) {
         std::fprintf(stderr,
                      "kxaudit: unknown command '%s'; commands: report, cards, pending, verify, "
-                     "ship, central, journal\n",
+                     "ship, central, journal, card, pull\n",
                      args[0].c_str());
         return kFailureExit;
     }

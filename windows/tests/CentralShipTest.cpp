@@ -1,9 +1,12 @@
 // kxaudit.exe ships a journal over TCP to a PostgreSQL server on this machine's loopback (started
-// for the test by scripts/with-postgres.sh on the Linux side), and reads the central answers back.
+// for the test by scripts/with-postgres.sh on the Linux side), reads the central answers back and
+// pulls the blocklist.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "DistFolder.h"
@@ -59,6 +62,18 @@ TEST(CentralShip, KxauditShipsAJournalToTheCentralDatabaseOverTcp) {
         RunProgram(kxaudit, L"report --central --format csv --db \"" +
                                 std::wstring(connInfo.begin(), connInfo.end()) + L"\"");
     EXPECT_NE(report.output.find("0042,07,2"), std::string::npos) << report.output;
+
+    // The blocklist comes to the file beside the journal.
+    const std::wstring dbOption =
+        L" --db \"" + std::wstring(connInfo.begin(), connInfo.end()) + L"\"";
+    EXPECT_EQ(RunProgram(kxaudit, L"card block 1A2B3C4D --reason lost" + dbOption).status, 0u);
+    const ProgramRun pulled = RunProgram(kxaudit, L"pull" + journal + dbOption);
+    EXPECT_EQ(pulled.status, 0u) << pulled.output;
+    std::ifstream list(folder / "KXCardList.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(list)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nblocked 1A2B3C4D lost\n"), std::string::npos) << text;
+    list.close();
     fs::remove_all(folder);
 }
 

@@ -8,6 +8,8 @@
 
 namespace kx {
 
+// "KXCardList.txt" in the folder of the journal file.
+std::filesystem::path CardListFileBeside(const std::filesystem::path& journal);
 // Beside the journal file the settings of the installation in `programFolder` name.
 std::filesystem::path CardListFilePath(const std::filesystem::path& programFolder);
 

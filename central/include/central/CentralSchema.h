@@ -7,6 +7,7 @@
 //                 16-byte id, the last seq and hash shipped, its shop and counter
 //   kx_rows       the journal rows as the counters wrote them, hash included; key
 //                 (journal_no, seq), so a row shipped twice is stored once
+//   kx_card_blocks the blocklist the counters pull (central/CardBlocks.h)
 //
 // and SQL functions that recompute a row's hash (kx_row_hash), so the chain of every journal can
 // be checked in the database itself.
@@ -17,7 +18,7 @@
 
 namespace kx {
 
-inline constexpr int kCentralSchemaVersion = 2;
+inline constexpr int kCentralSchemaVersion = 3;
 
 struct SchemaChange {
     int from = 0;  // 0: there was none

@@ -21,6 +21,7 @@
 #include "AuditFixtures.h"
 #include "PostgresServer.h"
 #include "ProgramTest.h"
+#include "cardlist/CardListFile.h"
 #include "journal/JournalFile.h"
 #include "journal/JournalShipping.h"
 
@@ -463,6 +464,81 @@ TEST_F(CentralTest, TheCentralVerifyFollowsLinksAndNamesTwoJournalsGoingOnForOne
                              "to another"),
               std::string::npos)
         << twice.out;
+}
+
+TEST_F(CentralTest, TheBlocklistReachesACounterAsItsChangesSinceItsVersion) {
+    Busy(counters_.At("a"), 1);
+    const fs::path list = CardListFileBeside(counters_.Path("a"));
+    const auto pull = [&] {
+        return Run({"pull", "--journal", counters_.Path("a"), "--db", ConnInfo()});
+    };
+    const auto blocked = [&] {
+        std::string serials;
+        const CardList held = ReadCardListFile(list).list.value();
+        for (const auto& [serial, reason] : held.blocked) {
+            serials += serial + ":" + reason + " ";
+        }
+        return serials;
+    };
+    EXPECT_EQ(Run({"card", "block", "0a0b0c0d", "--reason", "挂失", "--db", ConnInfo()}).out,
+              "card 0A0B0C0D blocked (card list version 1): 挂失\n");
+    EXPECT_EQ(Run({"card", "block", "0A0B0C0E", "--reason", "raised", "--db", ConnInfo()}).exitCode,
+              0);
+    Outcome outcome = pull();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find(": card list version 2 from "), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(": 2 changes since the start; 2 cards blocked\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(blocked(), "0A0B0C0D:挂失 0A0B0C0E:raised ");
+
+    EXPECT_EQ(Run({"card", "unblock", "0A0B0C0D", "--db", ConnInfo()}).out,
+              "card 0A0B0C0D unblocked (card list version 3)\n");
+    EXPECT_EQ(Run({"card", "unblock", "0A0B0C0D", "--db", ConnInfo()}).out,
+              "card 0A0B0C0D is not blocked: nothing changed\n");
+    outcome = pull();
+    EXPECT_NE(outcome.out.find(": 1 change since version 2; 1 card blocked\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(blocked(), "0A0B0C0E:raised ");
+    EXPECT_NE(pull().out.find(": the card list is current (version 3, 1 card blocked)\n"),
+              std::string::npos);
+
+    // A copy that fails its check is fetched whole again.
+    std::ofstream(list, std::ios::app) << "x";
+    EXPECT_NE(pull().out.find(": 1 change since the start; 1 card blocked\n"), std::string::npos);
+    EXPECT_EQ(blocked(), "0A0B0C0E:raised ");
+
+    // A ship pulls after shipping.
+    EXPECT_EQ(Run({"card", "block", "0A0B0C0F", "--reason", "copy", "--db", ConnInfo()}).exitCode,
+              0);
+    outcome = Ship("a");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find(": 1 change since version 3; 2 cards blocked\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(blocked(), "0A0B0C0E:raised 0A0B0C0F:copy ");
+}
+
+TEST_F(CentralTest, ACardCommandThatDoesNotFitChangesNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"card", "block", "0A0B0C0", "--reason", "x"}, "is not a member number"},
+        {{"card", "block", "0A0B0C0D"}, "say why with --reason TEXT"},
+        {{"card", "block", "0A0B0C0D", "--reason", "two\nlines"}, "without control characters"},
+        {{"card", "block", "0A0B0C0D", "--reason", std::string(256, 'x')}, "at most 255 bytes"},
+        {{"card", "unblock", "0A0B0C0D", "--reason", "x"}, "unknown option '--reason'"},
+        {{"card", "lose", "0A0B0C0D"}, "unknown card command 'lose'"},
+        {{"card", "block"}, "which card?"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--db", ConnInfo()});
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.exitCode, 2) << c.says;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(Scalar("SELECT count(*) FROM kx_card_blocks"), "0");
 }
 
 }  // namespace
