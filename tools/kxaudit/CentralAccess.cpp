@@ -44,7 +44,8 @@ CentralTarget CentralTargetOf(const AuditArguments& arguments, bool needsSwitch)
     if (needsSwitch && !options.enabled) {
         throw UsageError(
             "shipping is switched off ([KXJournal] Central=0 in DataBase/KXConF.ini beside "
-            "kxaudit): set Central=1, or name the database with --to CONNINFO");
+            "kxaudit): set Central=1, or name the database (ship --to CONNINFO, pull --db "
+            "CONNINFO)");
     }
     return TargetFromOptions(options);
 }
