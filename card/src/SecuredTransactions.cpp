@@ -341,6 +341,13 @@ const char* PurseCheckName(PurseCheck check) {
 int ReadSecuredMemberCard(int portIndex, std::string_view model, const CardSecurity& security,
                           std::optional<uint32_t> lastCounter, TMemberCardImage& image,
                           SecuredCardRead& read) {
+    return ReadSecuredMemberCard(
+        portIndex, model, security, [lastCounter](uint32_t) { return lastCounter; }, image, read);
+}
+
+int ReadSecuredMemberCard(int portIndex, std::string_view model, const CardSecurity& security,
+                          const LastSeenCounter& lastSeen, TMemberCardImage& image,
+                          SecuredCardRead& read) {
     const int32_t handle = ReaderInit(portIndex, model);
     uint32_t serial = 0;
     if (ReaderCard(model, handle, serial) != 0) {
@@ -369,6 +376,7 @@ int ReadSecuredMemberCard(int portIndex, std::string_view model, const CardSecur
         if (current) {
             result.purse = (*slots)[static_cast<std::size_t>(*current)];
         }
+        const std::optional<uint32_t> lastCounter = current ? lastSeen(serial) : std::nullopt;
         result.check = !current ? PurseCheck::NotSigned
                        : lastCounter && result.purse->counter < *lastCounter
                            ? PurseCheck::WrittenBack

@@ -184,6 +184,7 @@ void TKxNetInfoTerminalMainForm::FormShow() {
     journal_ = TerminalJournal::ForProgram(programFolder_, "KXNetInfoTerminal");
     cardList_ = CounterCardList::ForProgram(programFolder_);
     ShowProblemAtStart(journal_.ProblemAtStart());
+    ShowProblemAtStart(card_.MoneyProblem());
 }
 
 void TKxNetInfoTerminalMainForm::ShowProblemAtStart(const std::string& problem) {
@@ -223,8 +224,15 @@ void TKxNetInfoTerminalMainForm::ReadAndShowCard() {
     if (result == 0) {
         TMemberRecord record;
         const TCardCheck check = DecodeMemberCard(image, FExpectedScheme, record);
+        const std::optional<CardRefusal> refusal = card_.LastReadRefusal();
+        if (refusal) {  // a balance no signature vouches for is not shown
+            suiCurStoreMoney->setValue(0);
+            ShowMessage(refusal->message);
+        }
         // The read stands; only the line tells that the journal was not written.
-        if (const std::string problem = journal_.RecordRead(check, record, autoReading_);
+        if (const std::string problem =
+                refusal ? journal_.RecordRefusedCard(record.MemberCode, *refusal)
+                        : journal_.RecordRead(check, record, autoReading_);
             !problem.empty()) {
             ShowMessage(problem);
         }

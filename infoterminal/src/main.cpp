@@ -6,11 +6,10 @@
 
 int main(int argc, char** argv) {
     kx::UseProgramFontConfig();
-    kx::CardAccess cardAccess;
     kx::QtMessageBoxes boxes;
     kx::TerminalApplication app(argc, argv, boxes);
     return kx::RunTerminal(app, {kx::kInfoTerminalTitle, kx::kInfoTerminalOps,
-                                 [&cardAccess](kx::MessageBoxes& windowBoxes) {
+                                 [](kx::MessageBoxes& windowBoxes, kx::CardAccess& cardAccess) {
                                      return std::make_unique<kx::TKxNetInfoTerminalMainForm>(
                                          cardAccess, windowBoxes);
                                  }});

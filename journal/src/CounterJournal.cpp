@@ -362,8 +362,12 @@ int64_t CounterJournal::RecordObservation(const CardObservation& observation) {
 }
 
 int64_t CounterJournal::RecordBlockedCard(const std::string& serial) {
+    return RecordRefusedCard(serial, kBlockedCheck);
+}
+
+int64_t CounterJournal::RecordRefusedCard(const std::string& serial, const std::string& check) {
     JournalRow row = NewRow(RowKind::Observation, serial);
-    row.check = kBlockedCheck;
+    row.check = check;
     return Write([&](Store& store) { return store.Append(row); });
 }
 

@@ -100,6 +100,14 @@ std::string TerminalJournal::RecordBlockedCard(const std::string& serial) {
     return ProblemOf([&] { journal_->RecordBlockedCard(serial); });
 }
 
+std::string TerminalJournal::RecordRefusedCard(const std::string& serial,
+                                               const CardRefusal& refusal) {
+    if (!journal_) {
+        return {};
+    }
+    return ProblemOf([&] { journal_->RecordRefusedCard(serial, refusal.check); });
+}
+
 TerminalJournal::HeldConfirmation TerminalJournal::ConfirmHeld(std::optional<int64_t> intent,
                                                                uint32_t balance) {
     if (!journal_ || !intent) {

@@ -28,6 +28,8 @@ const QString kOtherCardMessage = QStringLiteral("卡片已更换，请重新读
 const QString kConfirmedSuffix = QStringLiteral("（重新读卡确认）");
 const QString kNotHeldCardPrefix = QStringLiteral("此卡不是结果未知的卡。");
 const QString kCloseAnywaySuffix = QStringLiteral("\n关闭后此笔留待核对，确定关闭吗？");
+const QString kNoRechargeKeysMessage =
+    QStringLiteral("此密钥文件没有充值权限（无密钥B），不能充值，请使用充值柜台的密钥文件！");
 const auto kFailureButtons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
 constexpr int kFieldPixels = 24;
 
@@ -188,6 +190,17 @@ void MoneyWindow::FormShow() {
     journal_ = TerminalJournal::ForProgram(programFolder_, kind_.programName);
     cardList_ = CounterCardList::ForProgram(programFolder_);
     showProblemAtStart(journal_.ProblemAtStart());
+    showProblemAtStart(CardLayerProblem().toStdString());
+}
+
+QString MoneyWindow::CardLayerProblem() const {
+    if (const std::string problem = card_.MoneyProblem(); !problem.empty()) {
+        return QString::fromStdString(problem);
+    }
+    if (kind_.direction == ValueDirection::Credit && !card_.CanCredit()) {
+        return kNoRechargeKeysMessage;
+    }
+    return {};
 }
 
 void MoneyWindow::showProblemAtStart(const std::string& problem) {
@@ -232,11 +245,19 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
     FLastSerial = image.Serial;
     TMemberRecord record;
     const TCardCheck check = DecodeMemberCard(image, FExpectedScheme, record);
+    const std::optional<CardRefusal> refusal = card_.LastReadRefusal();
     // Every field the read does not fill is cleared: none shows what another card held.
     etMemberCode->setText(QString::fromStdString(record.MemberCode));
     etMemberName->setText(ReachedSector2Fields(check) ? QString::fromStdString(record.MemberName)
                                                       : QString());
-    if (check == TCardCheck::ccOk) {
+    if (refusal) {  // a balance no signature vouches for is not shown
+        moneyAction->setEnabled(false);
+        showMessage(QString::fromStdString(refusal->message));
+        etCurPaySum->clear();
+        suiCurStoreMoney->setValue(0);
+        showResultBox(QString::fromStdString(refusal->message), kFailureButtons,
+                      QMessageBox::NoIcon);
+    } else if (check == TCardCheck::ccOk) {
         showMessage(kReadOkMessage);
         etCurPaySum->setText(QString::number(record.MemberPoints));
         suiCurStoreMoney->setValue(record.StoreMoney / 100.0);
@@ -246,10 +267,13 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
         suiCurStoreMoney->setValue(0);
     }
     // A card failing its checks is journaled too: a broken check byte may be a hand edit.
-    showJournalProblem(journal_.RecordRead(check, record, false));
+    showJournalProblem(refusal ? journal_.RecordRefusedCard(record.MemberCode, *refusal)
+                               : journal_.RecordRead(check, record, false));
     const CounterCardList::Verdict listed = cardList_.Check(record.MemberCode);
+    const QString layerProblem = CardLayerProblem();
     const ReadOutcome read{true, check, check == TCardCheck::ccOk ? record.StoreMoney : 0,
-                           listed.blockedReason.has_value()};
+                           listed.blockedReason.has_value(),
+                           refusal.has_value() || !layerProblem.isEmpty()};
     // A held action is settled by the read whatever the list says: that changes no card.
     if (unsettled_) {
         SettleHeldAction(read);
@@ -258,6 +282,10 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
         RefuseBlockedCard(listed);
     } else if (!listed.problem.empty()) {
         showMessage(QString::fromStdString(listed.problem));
+    }
+    if (!refusal && !layerProblem.isEmpty()) {
+        moneyAction->setEnabled(false);
+        showMessage(layerProblem);
     }
     return read;
 }
@@ -278,7 +306,7 @@ void MoneyWindow::SettleHeldAction(const ReadOutcome& read) {
         showMessage(kNotHeldCardPrefix + HeldText(held));
         return;
     }
-    if (read.check != TCardCheck::ccOk) {  // its balance is not known: still held
+    if (read.check != TCardCheck::ccOk || read.refused) {  // its balance is not known: still held
         moneyAction->setEnabled(false);
         showMessage(lbMessageInfo->text() + QLatin1Char(' ') + HeldText(held));
         return;
@@ -376,9 +404,9 @@ void MoneyWindow::MoneyActionExecute() {
         showResultBox(kOtherCardMessage, kFailureButtons, QMessageBox::NoIcon);
         return;
     }
-    // A card that failed its checks, or that the card list blocks, is never written: its
-    // message stands.
-    if (read.readOk && (read.check != TCardCheck::ccOk || read.blocked)) {
+    // A card that failed its checks, that the card list blocks or whose purse the card layer
+    // refused, is never written: its message stands.
+    if (read.readOk && (read.check != TCardCheck::ccOk || read.blocked || read.refused)) {
         return;
     }
     // After a failed read this compares the balance still shown, and only ever refuses.

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <iostream>
 
+#include "terminal/CounterCardLayer.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ExitWhenShown.h"
 #include "widgets/Fonts.h"
@@ -13,15 +14,21 @@ namespace kx {
 int RunTerminal(TerminalApplication& app, const TerminalProgram& program) {
     QApplication::setApplicationDisplayName(program.title);
     InstallSongFont();
+    const auto report = [&app](const std::string& problem) {
+        std::cerr << QApplication::applicationName().toStdString() << ": " << problem << std::endl;
+        ShowErrorBox(app.messageBoxes(), nullptr, QString::fromStdString(problem));
+    };
+    CounterCardLayer card;
     try {
-        BindReaderSdk(ProgramFolder(), program.ops);
+        card = BindCounterCardLayer(ProgramFolder(), program.ops);
     } catch (const SdkBindError& error) {
-        std::cerr << QApplication::applicationName().toStdString() << ": " << error.what()
-                  << std::endl;
-        ShowErrorBox(app.messageBoxes(), nullptr, QString::fromUtf8(error.what()));
+        report(error.what());
         return 1;
     }
-    const std::unique_ptr<QWidget> window = program.createWindow(app.messageBoxes());
+    if (!card.notice.empty()) {
+        report(card.notice);
+    }
+    const std::unique_ptr<QWidget> window = program.createWindow(app.messageBoxes(), *card.access);
     ExitWhenShownIfAsked(*window);
     window->show();
     return QApplication::exec();

@@ -2,6 +2,8 @@
 // The three card transactions: open the reader, do the work, close it; 0 or -1.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "card/MemberCard.h"
@@ -41,10 +43,24 @@ int IncMemberCard(int portIndex, std::string_view model, uint32_t cents, uint32_
 using PauseFn = void (*)(int milliseconds);
 void SetTransactionPause(PauseFn pause);
 
-// The seam through which the windows reach the card, so that their tests can use a fake.
+// A card read but refused by the card layer: the message line (UTF-8) and the check the journal
+// records.
+struct CardRefusal {
+    std::string message;
+    std::string check;
+};
+
+// The seam through which the windows reach the card, so that their tests can use a fake. This
+// plain layer works every card with the transport key and refuses nothing.
 class CardAccess {
   public:
     virtual ~CardAccess() = default;
+    // Why no money action can be done at all (UTF-8), or empty.
+    virtual std::string MoneyProblem() const { return {}; }
+    // Whether a credit can be done with what this layer holds.
+    virtual bool CanCredit() const { return true; }
+    // The refusal of the card the last successful Read returned, or nothing.
+    virtual std::optional<CardRefusal> LastReadRefusal() const { return std::nullopt; }
     virtual int Read(int portIndex, std::string_view model, TMemberCardImage& image) {
         return ReadMemberCard(portIndex, model, image);
     }

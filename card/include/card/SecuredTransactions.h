@@ -5,6 +5,7 @@
 // card while the key set still accepts it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -44,6 +45,11 @@ const char* PurseCheckName(PurseCheck check);
 // counter this installation last saw on the card, if any.
 int ReadSecuredMemberCard(int portIndex, std::string_view model, const CardSecurity& security,
                           std::optional<uint32_t> lastCounter, TMemberCardImage& image,
+                          SecuredCardRead& read);
+// The same, asking lastSeen for the counter once the card's serial is known.
+using LastSeenCounter = std::function<std::optional<uint32_t>(uint32_t serial)>;
+int ReadSecuredMemberCard(int portIndex, std::string_view model, const CardSecurity& security,
+                          const LastSeenCounter& lastSeen, TMemberCardImage& image,
                           SecuredCardRead& read);
 
 // As DecMemberCard and IncMemberCard, for a card read with ReadSecuredMemberCard: the next purse

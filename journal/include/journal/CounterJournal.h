@@ -94,6 +94,9 @@ class CounterJournal {
     // check is kBlockedCheck, without balance or points. Returns the row's seq; throws
     // JournalError.
     int64_t RecordBlockedCard(const std::string& serial);
+    // A card the counter refused for another reason (its purse did not check out): an
+    // observation whose check names the reason, without balance or points.
+    int64_t RecordRefusedCard(const std::string& serial, const std::string& check);
 
     // Committed before the value operation; its seq names the intent. Throws JournalError (the
     // window refuses the action with what()): the file or folder read-only, the disk full, the

@@ -43,6 +43,8 @@ class TerminalJournal {
     // A card refused because the central card list blocks it. Empty, or why the journal was not
     // written.
     std::string RecordBlockedCard(const std::string& serial);
+    // A card whose purse the card layer refused (refusal.check). Empty, or why not written.
+    std::string RecordRefusedCard(const std::string& serial, const CardRefusal& refusal);
 
     struct HeldConfirmation {
         // The journal's word: nothing when it is off, has no intent or was not written.

@@ -85,6 +85,7 @@ class MoneyWindow : public PictureWindow {
         TCardCheck check = TCardCheck::ccOk;
         uint32_t balanceCents = 0;  // when check is ccOk
         bool blocked = false;       // the card list blocks the card: refused
+        bool refused = false;       // the card layer refused the card or this counter's money
     };
 
     // A debit or credit of this window whose answer was lost and the card gone: held until the
@@ -117,6 +118,9 @@ class MoneyWindow : public PictureWindow {
     QString HeldText(const UnsettledAction& held) const;
     // A card the card list blocks: told, journaled, and no money action until another read.
     void RefuseBlockedCard(const CounterCardList::Verdict& listed);
+    // Why the card layer does no money action for this window (no usable key file, no key B for a
+    // credit), or empty.
+    QString CardLayerProblem() const;
     // After a success told by a re-read, F5 waits for a new amount.
     void amountEdited();
     void PrintReceipt(uint32_t cents, uint32_t balanceAfter, std::optional<int64_t> intent);

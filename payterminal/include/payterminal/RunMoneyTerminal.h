@@ -1,6 +1,6 @@
 #pragma once
-// The start of the two money programs: the terminal start with their window, the real card
-// layer and the program's folder for the settings.
+// The start of the two money programs: the terminal start with their window and the program's
+// folder for the settings.
 
 #include <memory>
 
@@ -17,9 +17,8 @@ int RunMoneyTerminal(int argc, char** argv, const QString& title, ReaderOps ops)
     UseProgramFontConfig();
     QtMessageBoxes boxes;
     TerminalApplication app(argc, argv, boxes);
-    static CardAccess card;
     // The folder as a wide path on Windows: folder names outside the ANSI code page bind too.
-    return RunTerminal(app, {title, ops, [](MessageBoxes& shown) {
+    return RunTerminal(app, {title, ops, [](MessageBoxes& shown, CardAccess& card) {
                                  return std::make_unique<Window>(card, shown, ProgramFolder());
                              }});
 }
