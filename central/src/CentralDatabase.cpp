@@ -130,6 +130,15 @@ bool CentralDatabase::Encrypted() const {
     return connection_->Encrypted();
 }
 
+std::string CentralDatabase::EncryptPassword(const std::string& password,
+                                             const std::string& role) const {
+    try {
+        return connection_->ScramVerifier(password, role);
+    } catch (const pq::Error& error) {
+        throw FromPq(error, target_);
+    }
+}
+
 QueryRows CentralDatabase::Query(const std::string& sql,
                                  const std::vector<std::optional<std::string>>& params) const {
     try {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "central/CardBlocks.h"
+#include "central/CentralRoles.h"
 #include "central/CentralRows.h"
 
 namespace kx {
@@ -55,7 +56,7 @@ $$;
 
 std::string CurrentSchema() {
     return kTablesBeforeRows + CentralRowsTableSql() + kIndexesAndEncoders + CentralRowHashSql() +
-           CardBlocksSchemaSql();
+           CardBlocksSchemaSql() + CentralRolesSql();
 }
 
 // Migrations[i] takes the schema from version i + 1 to i + 2.
@@ -65,6 +66,8 @@ const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
     [] { return CentralRangeChecksSql() + CentralRowHashSql(); },
     // 3: the blocklist.
     CardBlocksSchemaSql,
+    // 4: the reporting and shipping roles; counters ship through functions that check them.
+    CentralRolesSql,
 };
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {
@@ -111,6 +114,9 @@ SchemaChange InitCentralSchema(const CentralDatabase& db) {
             db.Execute(kMigrations[static_cast<size_t>(version - 1)]());
             db.Query("UPDATE kx_central SET version = $1", {std::to_string(version + 1)});
             change.to = version + 1;
+        }
+        if (change.from == kCentralSchemaVersion) {
+            db.Execute(CentralRolesSql());  // roles dropped by hand, or a cluster restored without
         }
         db.Execute("COMMIT");
         return change;

@@ -12,32 +12,32 @@ std::string HexBytea(std::span<const uint8_t> bytes) {
     return "\\x" + HexText(bytes);
 }
 
+// The journal's central head, read through kx_ship_head, which adds a journal not seen before
+// (binding it to the calling counter) and refuses one of another counter. Within a transaction,
+// the journal stays locked until it ends.
 struct CentralJournal {
-    std::string number;  // journal_no
-    int64_t head = 0;    // shipped_seq
+    std::string number;    // journal_no
+    int64_t head = 0;      // shipped_seq
+    std::string headHash;  // shipped_hash, hex
+    std::string holder;    // "shop S counter C"
 };
 
-// Looked up before it is added, so that a known journal uses up no identity value: journal
-// numbers go 1, 2, 3 in the order journals first arrive.
-CentralJournal Register(const CentralDatabase& db, const JournalId& id) {
-    const std::string select =
-        "SELECT journal_no, shipped_seq FROM kx_journals WHERE journal_id = $1";
-    QueryRows row = db.Query(select, {HexBytea(id)});
-    if (row.rows.empty()) {
-        db.Query("INSERT INTO kx_journals (journal_id) VALUES ($1) ON CONFLICT DO NOTHING",
-                 {HexBytea(id)});
-        row = db.Query(select, {HexBytea(id)});
-    }
-    return {*row.rows[0][0], std::stoll(*row.rows[0][1])};
+CentralJournal Head(const CentralDatabase& db, const JournalId& id) {
+    const QueryRows row = db.Query(
+        "SELECT journal_no, shipped_seq, encode(shipped_hash, 'hex'), holder FROM "
+        "kx_ship_head($1)",
+        {HexBytea(id)});
+    return {*row.rows[0][0], std::stoll(*row.rows[0][1]), row.rows[0][2].value_or(""),
+            *row.rows[0][3]};
 }
 
 bool SameRow(const CentralDatabase& db, const CentralJournal& journal, const JournalFile& file,
              int64_t seq) {
     const std::optional<JournalRow> local = file.RowAt(seq);
     const QueryRows central = db.Query(
-        "SELECT hash = $3 FROM kx_rows WHERE journal_no = $1 AND seq = $2",
+        "SELECT kx_ship_row_hash($1, $2) = $3",
         {journal.number, std::to_string(seq), local ? HexBytea(local->hash) : std::string()});
-    return local && !central.rows.empty() && central.rows[0][0] == "t";
+    return local && central.rows[0][0] == "t";
 }
 
 // The journal does not continue the central chain of its id at `head`: where the two part, found
@@ -76,6 +76,7 @@ CentralError ChainsPart(const CentralDatabase& db, const CentralJournal& journal
 
 // One batch in one transaction. The journal's row in kx_journals is locked first, so two ships
 // of one journal from anywhere take turns; the head read under that lock says where to go on.
+// kx_ship_staged checks the rows again on the server, which trusts no counter's own check.
 struct Batch {
     int64_t head = 0;  // the database's head after the batch
     int64_t rows = 0;  // shipped in it; 0 when there was nothing left to ship
@@ -88,20 +89,15 @@ void RollBack(const CentralDatabase& db) {
     }
 }
 
-Batch ShipBatch(const CentralDatabase& db, const CentralJournal& journal, const JournalFile& file,
-                int64_t batchRows) {
+Batch ShipBatch(const CentralDatabase& db, const JournalFile& file, int64_t batchRows) {
     db.Execute("BEGIN");
     try {
-        const QueryRows locked = db.Query(
-            "SELECT shipped_seq, encode(shipped_hash, 'hex'), 'shop ' || coalesce(shop, '?') || "
-            "' counter ' || coalesce(counter, '?') FROM kx_journals WHERE journal_no = $1 "
-            "FOR NO KEY UPDATE",
-            {journal.number});
-        const int64_t head = std::stoll(*locked.rows[0][0]);
+        const CentralJournal journal = Head(db, file.id());
+        const int64_t head = journal.head;
         if (head > 0) {
             const std::optional<JournalRow> atHead = file.RowAt(head);
-            if (!atHead || HexText(atHead->hash) != locked.rows[0][1]) {
-                throw ChainsPart(db, journal, file, head, *locked.rows[0][2]);
+            if (!atHead || HexText(atHead->hash) != journal.headHash) {
+                throw ChainsPart(db, journal, file, head, journal.holder);
             }
         }
         const std::vector<JournalRow> rows = file.RowsAfter(head, batchRows);
@@ -109,15 +105,10 @@ Batch ShipBatch(const CentralDatabase& db, const CentralJournal& journal, const 
             db.Execute("ROLLBACK");
             return {head, 0};
         }
-        db.CopyIn("COPY kx_staging (" + CopyColumnList() + ") FROM STDIN",
+        db.CopyIn("COPY pg_temp.kx_staging (" + CopyColumnList() + ") FROM STDIN",
                   CopyRowsData(std::stoll(journal.number), rows));
-        db.Execute("INSERT INTO kx_rows SELECT * FROM kx_staging ON CONFLICT DO NOTHING");
+        db.Query("SELECT kx_ship_staged($1)", {journal.number});
         const JournalRow& last = rows.back();
-        db.Query(
-            "UPDATE kx_journals SET shipped_seq = $2, shipped_hash = $3, shop = $4, "
-            "counter = $5, last_shipped = now() WHERE journal_no = $1",
-            {journal.number, std::to_string(last.seq), HexBytea(last.hash), last.shop,
-             last.counter});
         db.Execute("COMMIT");
         return {last.seq, static_cast<int64_t>(rows.size())};
     } catch (...) {
@@ -133,15 +124,15 @@ ShipReport ShipJournal(const std::filesystem::path& journal, const CentralDataba
     const JournalFile file(journal);
     db.LimitEachWait();
     const std::string central = CentralId(db);
-    db.Execute("CREATE TEMP TABLE IF NOT EXISTS kx_staging (LIKE kx_rows) ON COMMIT DELETE ROWS");
-    const CentralJournal registered = Register(db, file.id());
+    db.Query("SELECT kx_ship_open()");
+    const CentralJournal registered = Head(db, file.id());
     ShipReport report;
     report.centralHead = registered.head;
     if (const int64_t remembered = file.ShippedTo(central); remembered > registered.head) {
         report.journalRemembered = remembered;
     }
     for (;;) {
-        const Batch batch = ShipBatch(db, registered, file, settings.batchRows);
+        const Batch batch = ShipBatch(db, file, settings.batchRows);
         report.centralHead = batch.head;
         if (batch.rows == 0) {
             break;

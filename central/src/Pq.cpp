@@ -82,6 +82,17 @@ Connection::Connection(const Parameters& parameters) {
         connection_, [](void*, const char*) {}, nullptr);
 }
 
+std::string Connection::ScramVerifier(const std::string& password, const std::string& role) {
+    char* verifier =
+        PQencryptPasswordConn(connection_, password.c_str(), role.c_str(), "scram-sha-256");
+    if (!verifier) {
+        throw Error(OneLine(PQerrorMessage(connection_)), "", false);
+    }
+    std::string text(verifier);
+    PQfreemem(verifier);
+    return text;
+}
+
 void Connection::LimitCalls(std::chrono::milliseconds limit) {
     watchdog_ = std::make_unique<CallWatchdog>(PQsocket(connection_), limit);
 }

@@ -66,6 +66,9 @@ class Connection {
     void CopyIn(const std::string& copySql, const std::string& data);
 
     bool Encrypted() const { return PQsslInUse(connection_) != 0; }
+    // The SCRAM verifier of `password` for `role`, made here: the password never goes to the
+    // server. Throws Error.
+    std::string ScramVerifier(const std::string& password, const std::string& role);
 
     // From now on a call that waits longer than `limit` for the server breaks the connection.
     void LimitCalls(std::chrono::milliseconds limit);

@@ -53,6 +53,11 @@ void Store(std::string_view option, const std::string& value, ToOption to,
             throw UsageError("--reason: say why");
         }
         arguments.reason = value;
+    } else if (option == "--shop" || option == "--counter") {
+        if (value.empty()) {
+            throw UsageError(std::string(option) + " needs a value");
+        }
+        (option == "--shop" ? arguments.shop : arguments.counter) = value;
     } else if (option == "--format") {
         const auto format = FormatNamed(value);
         if (!format) {

@@ -34,6 +34,8 @@ struct AuditArguments {
     int64_t batchRows = 5000;             // --batch: rows a ship sends in one transaction
     std::vector<ReceiptAnchor> receipts;  // --receipt ROW:HASH (repeatable)
     std::string reason;                   // --reason: why a journal is sealed, a card blocked
+    std::string shop;                     // --shop, --counter: a counter of the central database
+    std::string counter;
 };
 
 // What --to names: the last day of a report, or the database a ship sends to.

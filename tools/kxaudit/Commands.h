@@ -22,7 +22,8 @@ int RunPending(std::span<const std::string> args);
 int RunVerify(std::span<const std::string> args);
 // ship [--journal FILE] [--to CONNINFO] [--batch ROWS]
 int RunShip(std::span<const std::string> args);
-// central init [--to CONNINFO]
+// central init [--to CONNINFO]; central add-counter|remove-counter --shop S --counter C
+// [--db CONNINFO] [--format json]
 int RunCentral(std::span<const std::string> args);
 // journal seal [--journal FILE] --reason TEXT
 int RunJournal(std::span<const std::string> args);

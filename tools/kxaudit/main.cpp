@@ -33,7 +33,10 @@ constexpr kx::tool::Subcommand kSubcommands[] = {
     {"verify", "[--journal FILE]... [--receipt ROW:HASH]... | --central [--db CONNINFO]]",
      kx::audit::RunVerify},
     {"ship", "[--journal FILE] [--to CONNINFO] [--batch ROWS]", kx::audit::RunShip},
-    {"central", "init [--to CONNINFO]", kx::audit::RunCentral},
+    {"central",
+     "init [--to CONNINFO] | add-counter --shop S --counter C [--db CONNINFO] [--format json] | "
+     "remove-counter --shop S --counter C [--db CONNINFO]",
+     kx::audit::RunCentral},
     {"journal", "seal [--journal FILE] --reason TEXT", kx::audit::RunJournal},
     {"card", "block SERIAL --reason TEXT [--db CONNINFO] | unblock SERIAL [--db CONNINFO]",
      kx::audit::RunCard},

@@ -75,6 +75,9 @@ class CentralDatabase {
     // another session: Refused). For work of bounded size, such as a ship's batches.
     void LimitEachWait() const;
     bool Encrypted() const;
+    // What CREATE ROLE ... PASSWORD takes for `password` of `role`: its SCRAM verifier, so the
+    // password itself never reaches the server or its logs.
+    std::string EncryptPassword(const std::string& password, const std::string& role) const;
 
     // Runs SQL with $1, $2 ... parameters. Throws CentralError (Lost, Refused).
     QueryRows Query(const std::string& sql,

@@ -18,7 +18,7 @@
 
 namespace kx {
 
-inline constexpr int kCentralSchemaVersion = 3;
+inline constexpr int kCentralSchemaVersion = 4;
 
 struct SchemaChange {
     int from = 0;  // 0: there was none

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -327,6 +328,45 @@ TEST_F(CentralTest, TheSettingsNameTheDatabaseAndThePasswordStaysInThem) {
     EXPECT_EQ(frozen.exitCode, 3) << frozen.err;
     EXPECT_LT(waited, std::chrono::seconds(15));
     EXPECT_EQ(std::count(frozen.err.begin(), frozen.err.end(), '\n'), 1) << frozen.err;
+}
+
+// A counter's own role, made by add-counter and printed once, is what the counter ships with.
+TEST_F(CentralTest, ACounterShipsWithTheRoleAddCounterGaveItUntilItIsRemoved) {
+    const Outcome added = Run({"central", "add-counter", "--shop", "0042", "--counter", "07",
+                               "--db", ConnInfo(), "--format", "json"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    const std::regex json(
+        R"re(^\{"role": "(kx_counter_0042_07)", "password": "([A-Za-z0-9_-]{24})"\}\n$)re");
+    std::smatch login;
+    ASSERT_TRUE(std::regex_match(added.out, login, json)) << added.out;
+
+    const fs::path dist = folder_ / "dist";
+    fs::create_directories(dist / "DataBase");
+    fs::copy_file(KX_KXAUDIT, dist / "kxaudit");
+    std::ofstream(dist / "DataBase" / "KXConF.ini")
+        << "[KXOption]\r\nSIPOrName=127.0.0.1\r\nDBName=" << kDatabase
+        << "\r\nDBUserName=" << login[1] << "\r\nDBUserPWD=" << login[2]
+        << "\r\n[KXJournal]\r\nFile=DataBase\\KXJournal.db\r\nCentral=1\r\nPort=" << server().port()
+        << "\r\n";
+    CounterJournal journal(dist / "DataBase" / "KXJournal.db", {"0042", "07", "KXNetPayTerminal"});
+    Read(journal, "1A2B3C4D", 100);
+    const Outcome shipped = RunAt(dist / "kxaudit", {"ship"});
+    EXPECT_EQ(shipped.exitCode, 0) << shipped.err;
+    EXPECT_EQ(Scalar("SELECT shop || '/' || counter FROM kx_journals"), "0042/07");
+    EXPECT_EQ(shipped.out.find(login[2].str()), std::string::npos);
+
+    const Outcome removed =
+        Run({"central", "remove-counter", "--shop", "0042", "--counter", "07", "--db", ConnInfo()});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    Read(journal, "1A2B3C4D", 100);
+    const Outcome refused = RunAt(dist / "kxaudit", {"ship"});
+    EXPECT_EQ(refused.exitCode, 3) << refused.err;
+    EXPECT_EQ(refused.err.find(login[2].str()), std::string::npos);
+    EXPECT_EQ(
+        Run({"central", "remove-counter", "--shop", "0042", "--counter", "07", "--db", ConnInfo()})
+            .exitCode,
+        1);
+    EXPECT_EQ(Run({"central", "add-counter", "--shop", "0042", "--db", ConnInfo()}).exitCode, 2);
 }
 
 TEST_F(CentralTest, ShippingTwiceOrWhileAnotherShipRunsNeverDoublesARow) {
