@@ -83,7 +83,9 @@ BEGIN
         RAISE EXCEPTION 'a staging table kx_staging of the session''s own is in the way'
             USING ERRCODE = 'insufficient_privilege';
     END IF;
-    EXECUTE format('GRANT INSERT ON pg_temp.kx_staging TO %I', session_user);
+    -- To the group, not the caller: the table is the session's alone all the same, and a
+    -- counter's role can be dropped while a session of it is still ending.
+    GRANT INSERT ON pg_temp.kx_staging TO kx_shipping;
 END $$;
 
 -- The journal's head, for a ship to go on from: journal_no, shipped_seq, shipped_hash and who
@@ -226,8 +228,9 @@ CounterLogin AddCounter(const CentralDatabase& db, const std::string& shop,
         const bool exists =
             db.Query("SELECT 1 FROM pg_roles WHERE rolname = $1", {login.role}).rows.size() == 1;
         const std::string statement =
-            *db.Query(exists ? "SELECT format('ALTER ROLE %I LOGIN PASSWORD %L', $1::text, $2::text)"
-                             : "SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', $1::text, $2::text)",
+            *db.Query(exists
+                          ? "SELECT format('ALTER ROLE %I LOGIN PASSWORD %L', $1::text, $2::text)"
+                          : "SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', $1::text, $2::text)",
                       {login.role, verifier})
                  .rows[0][0];
         db.Execute(statement);
