@@ -30,11 +30,15 @@ std::string FileUri(const fs::path& file) {
     return uri + "?immutable=1";
 }
 
+// A JournalFile's connection is used by one thread at a time: SQLite's per-connection mutex
+// (NOMUTEX) would only add a lock and unlock to every call.
+constexpr int kReadOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+
 // Read-only; a journal in WAL mode whose folder can't take the shared-memory file is read as the
 // file stands (a copy brought from another counter, say), which SQLite calls immutable.
 std::unique_ptr<sqlite::Connection> OpenForReading(const fs::path& file) {
     try {
-        auto db = std::make_unique<sqlite::Connection>(file, SQLITE_OPEN_READONLY);
+        auto db = std::make_unique<sqlite::Connection>(file, kReadOnly);
         db->WaitForLocks(journal::kLockWait);  // before the first read, which may meet a lock
         journal::SchemaProblem(*db);
         return db;
@@ -53,8 +57,7 @@ std::unique_ptr<sqlite::Connection> OpenForReading(const fs::path& file) {
                             "the folder can be written: copy the journal with its -wal file "
                             "elsewhere");
     }
-    return std::make_unique<sqlite::Connection>(FileUri(file),
-                                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    return std::make_unique<sqlite::Connection>(FileUri(file), kReadOnly | SQLITE_OPEN_URI);
 }
 
 }  // namespace
@@ -125,9 +128,10 @@ IntegrityReport JournalFile::Verify() const {
     return journal::VerifyJournal(*db_, path_);
 }
 
-IntegrityReport JournalFile::VerifyAndRead(std::vector<JournalRow>& rows) const {
+IntegrityReport JournalFile::VerifyAndRead(std::vector<JournalRow>& rows,
+                                           SqliteCheck sqliteCheck) const {
     rows.clear();
-    return journal::VerifyJournal(*db_, path_, &rows);
+    return journal::VerifyJournal(*db_, path_, &rows, sqliteCheck);
 }
 
 }  // namespace kx

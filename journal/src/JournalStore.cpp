@@ -80,7 +80,7 @@ std::string SelectRows(const std::string& where) {
 
 template <size_t N>
 std::array<uint8_t, N> FixedBlob(const sqlite::Statement& s, int column) {
-    const std::vector<uint8_t> bytes = s.Blob(column);
+    const std::span<const uint8_t> bytes = s.Blob(column);
     std::array<uint8_t, N> fixed{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), N), fixed.begin());
     return fixed;
@@ -100,41 +100,40 @@ void CheckReadable(const sqlite::Statement& s) {
     }
 }
 
-// A value as stored, before it is cast to its field (-5 in amount is not 4294967291): of the
-// column's type, and in its range.
-std::optional<std::string> StoredValueProblem(const sqlite::Statement& s) {
-    int index = 0;
-    for (const RowColumn& column : RowColumns()) {
-        const int type = s.Type(index);
-        const bool text = column.encoding == Encoding::Text;
-        if (type != SQLITE_NULL && type != (text ? SQLITE_TEXT : SQLITE_INTEGER)) {
-            return std::string(column.name) + " holds a value of another type";
-        }
-        const ColumnValue value = type == SQLITE_NULL ? ColumnValue()
-                                  : text              ? ColumnValue(s.Text(index))
-                                                      : ColumnValue(s.Integer(index));
-        if (auto problem = OutOfRange(column, value)) {
-            return problem;
-        }
-        ++index;
+// What is wrong with a value as stored, before it is cast to its field (-5 in amount is not
+// 4294967291): of another type than its column's, or out of its range. `type` is SQLite's before
+// the value was read, which may convert it.
+std::optional<std::string> StoredValueProblem(const RowColumn& column, int type,
+                                              const ColumnValue& value) {
+    const bool text = column.encoding == Encoding::Text;
+    if (type != SQLITE_NULL && type != (text ? SQLITE_TEXT : SQLITE_INTEGER)) {
+        return std::string(column.name) + " holds a value of another type";
     }
-    if (s.Type(index) != SQLITE_BLOB || s.Blob(index).size() != RowHash{}.size()) {
-        return std::string("its hash is not 32 bytes");
-    }
-    return std::nullopt;
+    return OutOfRange(column, value);
 }
 
-JournalRow ReadRow(const sqlite::Statement& s) {
-    CheckReadable(s);
+// The row the statement stands on, each column read once. With `stored`, also what is wrong with
+// the first value as stored that no journal writes, its hash included.
+JournalRow ReadRow(const sqlite::Statement& s, std::optional<std::string>* stored = nullptr) {
     JournalRow row;
     int index = 0;
     for (const RowColumn& column : RowColumns()) {
-        column.set(row, s.IsNull(index)                     ? ColumnValue()
-                        : column.encoding == Encoding::Text ? ColumnValue(s.Text(index))
-                                                            : ColumnValue(s.Integer(index)));
+        const int type = s.Type(index);
+        ColumnValue value = type == SQLITE_NULL                 ? ColumnValue()
+                            : column.encoding == Encoding::Text ? ColumnValue(s.Text(index))
+                                                                : ColumnValue(s.Integer(index));
+        if (stored && !*stored) {
+            *stored = StoredValueProblem(column, type, value);
+        }
+        column.set(row, std::move(value));
         ++index;
     }
+    if (stored && !*stored &&
+        (s.Type(index) != SQLITE_BLOB || s.Blob(index).size() != RowHash{}.size())) {
+        *stored = "its hash is not 32 bytes";
+    }
     row.hash = FixedBlob<32>(s, index);
+    CheckReadable(s);  // seq and utc_offset_s, read as integers above
     return row;
 }
 
@@ -360,8 +359,8 @@ void CheckChain(sqlite::Connection& db, IntegrityReport& report, RowHash& previo
     RowRules rules;
     sqlite::Statement rows(db, SelectRows("ORDER BY seq"));
     while (rows.Step()) {
-        const auto stored = StoredValueProblem(rows);
-        const JournalRow row = ReadRow(rows);
+        std::optional<std::string> stored;
+        JournalRow row = ReadRow(rows, &stored);
         const int64_t expected = report.rows + 1;
         if (row.seq != expected) {
             report.firstBrokenSeq = expected;
@@ -389,7 +388,7 @@ void CheckChain(sqlite::Connection& db, IntegrityReport& report, RowHash& previo
         previous = row.hash;
         ++report.rows;
         if (keep) {
-            keep->push_back(row);
+            keep->push_back(std::move(row));
         }
     }
     if (head.seq > report.rows) {
@@ -405,9 +404,11 @@ void CheckChain(sqlite::Connection& db, IntegrityReport& report, RowHash& previo
     }
 }
 
-IntegrityReport VerifyChain(sqlite::Connection& db, std::vector<JournalRow>* keep) {
+IntegrityReport VerifyChain(sqlite::Connection& db, std::vector<JournalRow>* keep,
+                            SqliteCheck sqliteCheck) {
     IntegrityReport report;
-    sqlite::Statement check(db, "PRAGMA integrity_check");
+    sqlite::Statement check(
+        db, sqliteCheck == SqliteCheck::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check");
     if (check.Step() && check.Text(0) != "ok") {
         report.problem = "SQLite's integrity check: " + check.Text(0);
         return report;
@@ -419,9 +420,9 @@ IntegrityReport VerifyChain(sqlite::Connection& db, std::vector<JournalRow>* kee
 }  // namespace
 
 IntegrityReport VerifyJournal(sqlite::Connection& db, const fs::path& file,
-                              std::vector<JournalRow>* keep) {
+                              std::vector<JournalRow>* keep, SqliteCheck sqliteCheck) {
     try {
-        return VerifyChain(db, keep);
+        return VerifyChain(db, keep, sqliteCheck);
     } catch (const sqlite::Error& failure) {
         return DamagedFileReport(file, failure);
     }

@@ -66,7 +66,8 @@ void SetShippedSeq(sqlite::Connection& db, const std::string& central, int64_t s
 // A damaged file is a report of what is wrong; a file that can't be read at all throws
 // JournalError. The rows checked whole go to `keep` when given.
 IntegrityReport VerifyJournal(sqlite::Connection& db, const std::filesystem::path& file,
-                              std::vector<JournalRow>* keep = nullptr);
+                              std::vector<JournalRow>* keep = nullptr,
+                              SqliteCheck sqliteCheck = SqliteCheck::Full);
 // The report of a file that failed to open because it is damaged; throws JournalError for any
 // other failure.
 IntegrityReport DamagedFileReport(const std::filesystem::path& file, const sqlite::Error& failure);

@@ -22,9 +22,9 @@ int64_t IntegerOf(const ColumnValue& value) {
     return integer ? *integer : 0;
 }
 
-std::string TextOf(const ColumnValue& value) {
-    const auto* text = std::get_if<std::string>(&value);
-    return text ? *text : std::string();
+std::string TakeText(ColumnValue& value) {
+    auto* text = std::get_if<std::string>(&value);
+    return text ? std::move(*text) : std::string();
 }
 
 template <typename T>
@@ -38,15 +38,15 @@ template <auto Member, Absence A = Absence::Never>
 RowColumn Column(std::string_view name, Encoding encoding, int64_t min, int64_t max) {
     using T = std::remove_cvref_t<decltype(std::declval<JournalRow&>().*Member)>;
     ColumnValue (*get)(const JournalRow&);
-    void (*set)(JournalRow&, const ColumnValue&);
+    void (*set)(JournalRow&, ColumnValue);
     if constexpr (std::is_same_v<T, std::string>) {
         get = [](const JournalRow& r) { return ColumnValue(r.*Member); };
-        set = [](JournalRow& r, const ColumnValue& v) { r.*Member = TextOf(v); };
+        set = [](JournalRow& r, ColumnValue v) { r.*Member = TakeText(v); };
     } else if constexpr (IsOptional<T>::value) {
         get = [](const JournalRow& r) {
             return r.*Member ? ColumnValue(static_cast<int64_t>(*(r.*Member))) : ColumnValue();
         };
-        set = [](JournalRow& r, const ColumnValue& v) {
+        set = [](JournalRow& r, ColumnValue v) {
             const auto* integer = std::get_if<int64_t>(&v);
             r.*Member = integer ? T(static_cast<typename T::value_type>(*integer)) : T();
         };
@@ -55,7 +55,7 @@ RowColumn Column(std::string_view name, Encoding encoding, int64_t min, int64_t 
             const auto value = static_cast<int64_t>(r.*Member);
             return A == Absence::Zero && value == 0 ? ColumnValue() : ColumnValue(value);
         };
-        set = [](JournalRow& r, const ColumnValue& v) { r.*Member = static_cast<T>(IntegerOf(v)); };
+        set = [](JournalRow& r, ColumnValue v) { r.*Member = static_cast<T>(IntegerOf(v)); };
     }
     return {name, encoding, A, min, max, get, set};
 }

@@ -160,11 +160,11 @@ std::string Statement::Text(int column) const {
                : std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
-std::vector<uint8_t> Statement::Blob(int column) const {
+std::span<const uint8_t> Statement::Blob(int column) const {
     const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement_, column));
     return bytes == nullptr
-               ? std::vector<uint8_t>()
-               : std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(statement_, column));
+               ? std::span<const uint8_t>()
+               : std::span(bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
 }  // namespace kx::sqlite

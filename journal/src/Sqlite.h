@@ -92,7 +92,8 @@ class Statement {
     int64_t Integer(int column) const;
     std::optional<int64_t> OptionalInteger(int column) const;
     std::string Text(int column) const;
-    std::vector<uint8_t> Blob(int column) const;
+    // Valid until the next Step or the next read of this column.
+    std::span<const uint8_t> Blob(int column) const;
 
   private:
     Connection& connection_;

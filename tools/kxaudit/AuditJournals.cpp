@@ -114,7 +114,8 @@ std::vector<LoadedJournal> LoadJournals(const std::vector<fs::path>& paths, bool
         if (unverified) {
             rows = source.file.Rows();
         } else {
-            const IntegrityReport report = source.file.VerifyAndRead(rows);
+            // The report reads rows in seq order, never through an index: see SqliteCheck.
+            const IntegrityReport report = source.file.VerifyAndRead(rows, SqliteCheck::Quick);
             if (source.sealedAt) {
                 if (const auto problem = SealedPartProblem(source, report, rows)) {
                     throw Refused(source.path, "in its sealed part, " + *problem);

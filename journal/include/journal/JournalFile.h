@@ -50,6 +50,13 @@ struct IntegrityReport {
     bool whole() const { return problem.empty(); }
 };
 
+// SQLite's own check of the file before the chain. Full (PRAGMA integrity_check) also proves every
+// index agrees with the rows, which the terminals' look-ups by card and by intent rely on. Quick
+// (PRAGMA quick_check) checks every page and every row the same but not the indexes against the
+// rows, at a third of the cost: enough for a reader that takes all rows in seq order, never
+// through an index.
+enum class SqliteCheck { Full, Quick };
+
 class JournalFile {
   public:
     // Opens for reading; a journal in a folder that can't be written is read as it is on disk.
@@ -75,8 +82,10 @@ class JournalFile {
     // SQLite's integrity check, then from the first row to the journal's head: the hash chain
     // and what each row holds (journal/src/RowRules.h).
     IntegrityReport Verify() const;
-    // Verify, keeping the rows found whole (all of them when the journal is whole) in `rows`.
-    IntegrityReport VerifyAndRead(std::vector<JournalRow>& rows) const;
+    // Verify, keeping the rows found whole (all of them when the journal is whole) in `rows`: each
+    // row read once, for the check and for the caller.
+    IntegrityReport VerifyAndRead(std::vector<JournalRow>& rows,
+                                  SqliteCheck sqliteCheck = SqliteCheck::Full) const;
 
   private:
     std::filesystem::path path_;

@@ -51,7 +51,7 @@ struct RowColumn {
     int64_t min;  // the range of a value that is there; of a text, its length in bytes
     int64_t max;
     ColumnValue (*get)(const JournalRow&);
-    void (*set)(JournalRow&, const ColumnValue&);
+    void (*set)(JournalRow&, ColumnValue);  // a text is moved into its field
 };
 
 // In the order of the canonical bytes, after the format byte and the journal id; seq first.
