@@ -6,11 +6,21 @@
 #include "crypto/SystemCrypto.h"
 
 namespace kx::crypto {
+namespace {
+
+// Fetched once: EVP_sha256() fetches anew, under libcrypto's locks, for every hash.
+const EVP_MD* Sha256Digest() {
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched != nullptr ? fetched : EVP_sha256();
+}
+
+}  // namespace
 
 std::array<uint8_t, 32> Sha256(std::string_view first, std::string_view second) {
     std::array<uint8_t, 32> digest{};
     EVP_MD_CTX* context = EVP_MD_CTX_new();
-    const bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1 &&
+    const bool ok = context != nullptr &&
+                    EVP_DigestInit_ex(context, Sha256Digest(), nullptr) == 1 &&
                     EVP_DigestUpdate(context, first.data(), first.size()) == 1 &&
                     EVP_DigestUpdate(context, second.data(), second.size()) == 1 &&
                     EVP_DigestFinal_ex(context, digest.data(), nullptr) == 1;

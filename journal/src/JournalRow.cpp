@@ -13,6 +13,9 @@ constexpr std::string_view kChainStartLabel = "KXJournal chain start";
 
 class CanonicalWriter {
   public:
+    // Room for a row of short texts in one allocation.
+    CanonicalWriter() { bytes_.reserve(256); }
+
     void U8(uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
     void LittleEndian(uint64_t value, int width) {
         for (int i = 0; i < width; ++i) {
