@@ -85,7 +85,9 @@ TEST(RememberedHead, AJournalMissingEmptiedReplacedOrCutBackRefusesMoneyAndIsNot
              CounterJournal(other, PayCounter(), TickingClock())
                  .RecordObservation(GoodRead(kSerial, 1));
              fs::remove(WithSuffix(file, "-wal"));
-             fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+             // Removed first: mingw's copy_file refuses to overwrite whatever the options say.
+             fs::remove(file);
+             fs::copy_file(other, file);
          },
          "it is another journal"},
         {"its last rows cut and its head rewritten",

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #ifndef _WIN32
@@ -163,7 +165,9 @@ ToolRun RunTool(const QString& program, const QStringList& arguments) {
     if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit) {
         return {};
     }
-    return {tool.exitCode(), tool.readAllStandardOutput(), tool.readAllStandardError()};
+    // The tools write text lines, ended with CR LF on Windows.
+    QByteArray out = tool.readAllStandardOutput().replace("\r\n", "\n");
+    return {tool.exitCode(), out, tool.readAllStandardError()};
 }
 
 void SimReaderEndToEndTest::kxcard(const QStringList& arguments) const {
@@ -988,6 +992,11 @@ void SimReaderEndToEndTest::listThatFailsItsCheckIsNotUsed() {
     text.replace("blocked 0A0B0C0D", "blocked 0A0B0C0E");
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) > 0);
     file.close();
+    // Edited later than it was pulled, as a person would: an edit of the same size within the
+    // file system's time step is not seen as a change.
+    const std::filesystem::path listPath = CardListFilePath(installation_.path().toStdString());
+    std::filesystem::last_write_time(
+        listPath, std::filesystem::last_write_time(listPath) + std::chrono::seconds(2));
 
     running.key(Qt::Key_F10);
     QVERIFY(!running.moneyAction()->isEnabled());
