@@ -8,7 +8,7 @@
 
 #include "card/CardTransactions.h"
 #include "cardlist/CounterCardList.h"
-#include "journal/TerminalJournal.h"
+#include "terminal/TerminalJournal.h"
 #include "settings/TerminalOptions.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/PictureWindow.h"

@@ -6,13 +6,14 @@
 #include <stdexcept>
 
 #include "../../settings/tests/TempFolder.h"
+#include "DescribedRows.h"
 #include "JournalFixtures.h"
-#include "journal/TerminalJournal.h"
 
 namespace kx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Described;
 using testing::GoodRead;
 using testing::PayCounter;
 using testing::ReadBytes;
@@ -20,51 +21,6 @@ using testing::TempFolder;
 using testing::TickingClock;
 
 const char* const kSerial = "1A2B3C4D";
-
-std::string Describe(const JournalRow& row) {
-    std::string text = std::to_string(row.seq) + " ";
-    switch (row.kind) {
-        case RowKind::Observation:
-            text += "read " + row.serial + " " + row.check;
-            break;
-        case RowKind::Intent:
-            text += "intent " + row.serial +
-                    (row.direction == MoneyDirection::Debit ? " debit " : " credit ") +
-                    std::to_string(row.amount);
-            break;
-        case RowKind::Outcome: {
-            static const char* const kOutcomes[] = {"", "done", "refused", "failed", "unknown"};
-            static const char* const kRefusals[] = {"", " another card", " too low", " overflow",
-                                                    " journal"};
-            text += "outcome of " + std::to_string(row.intentSeq) + " " +
-                    kOutcomes[static_cast<int>(row.outcome.value())] +
-                    kRefusals[static_cast<int>(row.refusal)];
-            break;
-        }
-        case RowKind::Confirmation:
-            text += "confirmation of " + std::to_string(row.intentSeq) +
-                    (row.settlement == Settlement::Applied ? " applied" : " not applied");
-            break;
-        case RowKind::Link:
-            text += "link " + row.serial + " " + row.check;
-            break;
-    }
-    if (row.balance) {
-        text += " balance " + std::to_string(*row.balance);
-    }
-    if (row.points) {
-        text += " points " + std::to_string(*row.points);
-    }
-    return text;
-}
-
-std::vector<std::string> Described(const fs::path& file) {
-    std::vector<std::string> rows;
-    for (const JournalRow& row : JournalFile(file).Rows()) {
-        rows.push_back(Describe(row));
-    }
-    return rows;
-}
 
 class CounterJournalTest : public ::testing::Test {
   protected:
@@ -276,36 +232,6 @@ TEST_F(CounterJournalTest, AutoReadComparesWithTheCardsLastKnownChange) {
     ASSERT_EQ(journal_.Confirm(lost, 12000), Settlement::Applied);
     EXPECT_FALSE(info.RecordObservationIfChanged(GoodRead(kSerial, 12000, 5)));
     EXPECT_TRUE(info.RecordObservationIfChanged(GoodRead(kSerial, 12000, 6)));
-}
-
-// The information terminal's read between a payment's intent and its card call, or after its
-// answer was lost, settles nothing: only the payment's own outcome, or its own window's read.
-TEST_F(CounterJournalTest, AnotherProgramsReadNeverSettlesAnIntent) {
-    TerminalJournal pay(CounterJournal(file_, PayCounter(), TickingClock()));
-    TerminalJournal info(
-        CounterJournal(file_, {"0042", "07", "KXNetInfoTerminal"}, TickingClock()));
-    TMemberRecord card;
-    card.MemberCode = kSerial;
-    card.StoreMoney = 10000;
-    const auto made = pay.BeginIntent(kSerial, 10000, 1000, ValueDirection::Debit);
-    EXPECT_EQ(info.RecordRead(TCardCheck::ccOk, card, true), "");
-    EXPECT_EQ(pay.RecordChange(made, {ValueOutcome::Done, 10000}, {CardSettlement::Done, 9000}),
-              "");
-
-    const auto lost = pay.BeginIntent(kSerial, 9000, 1000, ValueDirection::Debit);
-    EXPECT_EQ(pay.RecordChange(lost, {ValueOutcome::NotAcknowledged, 9000},
-                               {CardSettlement::Unknown, std::nullopt}),
-              "");
-    card.StoreMoney = 8000;
-    EXPECT_EQ(info.RecordRead(TCardCheck::ccOk, card, false), "");
-    EXPECT_EQ(pay.ConfirmHeld(lost, 8000).settlement, Settlement::Applied);
-    EXPECT_EQ(Described(file_),
-              (std::vector<std::string>{
-                  "1 intent 1A2B3C4D debit 1000 balance 10000",
-                  "2 read 1A2B3C4D ccOk balance 10000 points 0", "3 outcome of 1 done balance 9000",
-                  "4 intent 1A2B3C4D debit 1000 balance 9000", "5 outcome of 4 unknown",
-                  "6 read 1A2B3C4D ccOk balance 8000 points 0",
-                  "7 confirmation of 4 applied balance 8000"}));
 }
 
 TEST_F(CounterJournalTest, PendingIntentsAreThoseNoOutcomeOrReReadHasSettled) {

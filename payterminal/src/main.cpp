@@ -1,9 +1,10 @@
 // KXNetPayTerminal: the payment terminal.
 
 #include "payterminal/PayTerminalMainForm.h"
-#include "payterminal/RunMoneyTerminal.h"
+#include "terminal/TerminalStart.h"
 
 int main(int argc, char** argv) {
-    return kx::RunMoneyTerminal<kx::TKxNetPayTerminalMainForm>(
-        argc, argv, QStringLiteral("澜禾会员消费终端"), kx::kPayTerminalOps);
+    return kx::StartTerminal(argc, argv,
+                             {QStringLiteral("澜禾会员消费终端"), kx::kPayTerminalOps,
+                              kx::NewWindow<kx::TKxNetPayTerminalMainForm>});
 }

@@ -1,4 +1,4 @@
-#include "journal/BackgroundShip.h"
+#include "terminal/BackgroundShip.h"
 
 #include "journal/JournalFile.h"
 #include "journal/JournalShipping.h"

@@ -1,4 +1,4 @@
-#include "widgets/TerminalApplication.h"
+#include "terminal/TerminalApplication.h"
 
 #include "widgets/ErrorBox.h"
 

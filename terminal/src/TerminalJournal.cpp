@@ -1,10 +1,10 @@
-#include "journal/TerminalJournal.h"
+#include "terminal/TerminalJournal.h"
 
 #include <stdexcept>
 
-#include "journal/BackgroundShip.h"
 #include "settings/JournalOptions.h"
 #include "settings/TerminalOptions.h"
+#include "terminal/BackgroundShip.h"
 
 namespace kx {
 

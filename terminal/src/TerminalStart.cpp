@@ -1,6 +1,5 @@
 #include "terminal/TerminalStart.h"
 
-#include <QWidget>
 #include <iostream>
 
 #include "terminal/CounterCardLayer.h"
@@ -8,8 +7,16 @@
 #include "widgets/ExitWhenShown.h"
 #include "widgets/Fonts.h"
 #include "widgets/ProgramFolder.h"
+#include "widgets/ProgramFontConfig.h"
 
 namespace kx {
+
+int StartTerminal(int argc, char** argv, const TerminalProgram& program) {
+    UseProgramFontConfig();
+    QtMessageBoxes boxes;
+    TerminalApplication app(argc, argv, boxes);
+    return RunTerminal(app, program);
+}
 
 int RunTerminal(TerminalApplication& app, const TerminalProgram& program) {
     QApplication::setApplicationDisplayName(program.title);
@@ -18,9 +25,11 @@ int RunTerminal(TerminalApplication& app, const TerminalProgram& program) {
         std::cerr << QApplication::applicationName().toStdString() << ": " << problem << std::endl;
         ShowErrorBox(app.messageBoxes(), nullptr, QString::fromStdString(problem));
     };
+    // The folder as a wide path on Windows: folder names outside the ANSI code page bind too.
+    const std::filesystem::path programFolder = ProgramFolder();
     CounterCardLayer card;
     try {
-        card = BindCounterCardLayer(ProgramFolder(), program.ops);
+        card = BindCounterCardLayer(programFolder, program.ops);
     } catch (const SdkBindError& error) {
         report(error.what());
         return 1;
@@ -28,7 +37,8 @@ int RunTerminal(TerminalApplication& app, const TerminalProgram& program) {
     if (!card.notice.empty()) {
         report(card.notice);
     }
-    const std::unique_ptr<QWidget> window = program.createWindow(app.messageBoxes(), *card.access);
+    const std::unique_ptr<QWidget> window =
+        program.createWindow(app.messageBoxes(), *card.access, programFolder);
     ExitWhenShownIfAsked(*window);
     window->show();
     return QApplication::exec();

@@ -77,12 +77,13 @@ void TerminalStartTest::missingReaderLibraryStopsTheStart() {
     LibraryFolder().removeRecursively();
     bool created = false;
     CapturedStderr stderrText;
-    const int exitCode = kx::RunTerminal(*static_cast<kx::TerminalApplication*>(qApp),
-                                         {QStringLiteral("澜禾会员消费终端"), kx::kPayTerminalOps,
-                                          [&](kx::MessageBoxes&, kx::CardAccess&) {
-                                              created = true;
-                                              return std::make_unique<QWidget>();
-                                          }});
+    const int exitCode =
+        kx::RunTerminal(*static_cast<kx::TerminalApplication*>(qApp),
+                        {QStringLiteral("澜禾会员消费终端"), kx::kPayTerminalOps,
+                         [&](kx::MessageBoxes&, kx::CardAccess&, const std::filesystem::path&) {
+                             created = true;
+                             return std::make_unique<QWidget>();
+                         }});
     QCOMPARE(exitCode, 1);
     QVERIFY(!created);
     QCOMPARE(boxes.shown.size(), 1);
@@ -99,19 +100,19 @@ void TerminalStartTest::startShowsTheWindowAndRunsUntilItCloses() {
         QVERIFY(QFile::copy(library, LibraryFolder().filePath(QFileInfo(library).fileName())));
     }
     QWidget* shown = nullptr;
-    const int exitCode =
-        kx::RunTerminal(*static_cast<kx::TerminalApplication*>(qApp),
-                        {QStringLiteral("澜禾会员信息查询"), kx::kInfoTerminalOps,
-                         [&](kx::MessageBoxes& given, kx::CardAccess&) {
-                             auto window = std::make_unique<QWidget>();
-                             shown = window.get();
-                             QTimer::singleShot(0, window.get(), [&given, window = window.get()] {
-                                 QVERIFY(window->isVisible());
-                                 QCOMPARE(&given, static_cast<kx::MessageBoxes*>(&boxes));
-                                 window->close();
-                             });
-                             return window;
-                         }});
+    const int exitCode = kx::RunTerminal(
+        *static_cast<kx::TerminalApplication*>(qApp),
+        {QStringLiteral("澜禾会员信息查询"), kx::kInfoTerminalOps,
+         [&](kx::MessageBoxes& given, kx::CardAccess&, const std::filesystem::path&) {
+             auto window = std::make_unique<QWidget>();
+             shown = window.get();
+             QTimer::singleShot(0, window.get(), [&given, window = window.get()] {
+                 QVERIFY(window->isVisible());
+                 QCOMPARE(&given, static_cast<kx::MessageBoxes*>(&boxes));
+                 window->close();
+             });
+             return window;
+         }});
     QCOMPARE(exitCode, 0);
     QVERIFY(shown);
     QVERIFY(boxes.shown.isEmpty());

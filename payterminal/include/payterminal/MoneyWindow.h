@@ -17,7 +17,7 @@
 #include "card/MemberCard.h"
 #include "card/ValueSettlement.h"
 #include "cardlist/CounterCardList.h"
-#include "journal/TerminalJournal.h"
+#include "terminal/TerminalJournal.h"
 #include "receipt/ReceiptPrinter.h"
 #include "settings/TerminalOptions.h"
 #include "widgets/ImageButton.h"

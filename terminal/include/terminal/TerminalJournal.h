@@ -23,7 +23,7 @@ class TerminalJournal {
     // [KXJournal] of the installation's settings: off without a settings file or with
     // Enabled=0, else the File beside the program under ShopID and FrontID. Nothing is opened or
     // created before the first record. With Central=1 each payment or recharge recorded starts a
-    // background ship of the journal (journal/BackgroundShip.h).
+    // background ship of the journal (terminal/BackgroundShip.h).
     static TerminalJournal ForProgram(const std::filesystem::path& programFolder,
                                       const std::string& programName);
     explicit TerminalJournal(CounterJournal journal)
