@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# What kxaudit's check of a journal (SQLite's integrity check, the hash chain, every row's values
-# and references) adds to a report over 100,000 rows: the report checked as always beside the same
-# report with --unverified, measured in the same run, and the check alone.
+# What kxaudit's check of a journal (the hash chain, every row's values and references) adds to a
+# report over 100,000 rows: the report checked as always beside the same report with --unverified,
+# measured in the same run, and verify's check alone (which adds SQLite's integrity check).
 # Usage: scripts/bench-report.sh [build-dir]   (default: build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -50,10 +50,10 @@ std::string CanonicalSql(const RowColumn& column) {
 // COPY's text format: tab between fields, \N for NULL, backslash escapes.
 class CopyLines {
   public:
-    void Value(const ColumnValue& value) {
+    void Value(const ColumnView& value) {
         if (const auto* integer = std::get_if<int64_t>(&value)) {
             Field(std::to_string(*integer));
-        } else if (const auto* text = std::get_if<std::string>(&value)) {
+        } else if (const auto* text = std::get_if<std::string_view>(&value)) {
             Text(*text);
         } else {
             Field("\\N");
@@ -67,7 +67,7 @@ class CopyLines {
     std::string Take() { return std::move(data_); }
 
   private:
-    void Text(const std::string& text) {
+    void Text(std::string_view text) {
         std::string escaped;
         for (const char c : text) {
             switch (c) {

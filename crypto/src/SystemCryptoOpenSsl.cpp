@@ -14,17 +14,32 @@ const EVP_MD* Sha256Digest() {
     return fetched != nullptr ? fetched : EVP_sha256();
 }
 
+// One context a thread, reset for each hash: a journal check hashes every row, and a context
+// made and freed per row cost more than the hashing.
+class Sha256Context {
+  public:
+    Sha256Context() : context_(EVP_MD_CTX_new()) {}
+    ~Sha256Context() { EVP_MD_CTX_free(context_); }
+    Sha256Context(const Sha256Context&) = delete;
+    Sha256Context& operator=(const Sha256Context&) = delete;
+
+    EVP_MD_CTX* get() const { return context_; }
+
+  private:
+    EVP_MD_CTX* context_;
+};
+
 }  // namespace
 
 std::array<uint8_t, 32> Sha256(std::string_view first, std::string_view second) {
+    thread_local const Sha256Context threadContext;
+    EVP_MD_CTX* context = threadContext.get();
     std::array<uint8_t, 32> digest{};
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
     const bool ok = context != nullptr &&
                     EVP_DigestInit_ex(context, Sha256Digest(), nullptr) == 1 &&
                     EVP_DigestUpdate(context, first.data(), first.size()) == 1 &&
                     EVP_DigestUpdate(context, second.data(), second.size()) == 1 &&
                     EVP_DigestFinal_ex(context, digest.data(), nullptr) == 1;
-    EVP_MD_CTX_free(context);
     if (!ok) {
         throw std::runtime_error("SHA-256 is not available from libcrypto");
     }

@@ -11,53 +11,58 @@ namespace {
 constexpr uint8_t kFormat = 1;
 constexpr std::string_view kChainStartLabel = "KXJournal chain start";
 
+// Writes into a buffer it is given, so a chain check reuses one for every row.
 class CanonicalWriter {
   public:
-    // Room for a row of short texts in one allocation.
-    CanonicalWriter() { bytes_.reserve(256); }
+    explicit CanonicalWriter(std::string& bytes) : bytes_(bytes) { bytes_.clear(); }
 
     void U8(uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
     void LittleEndian(uint64_t value, int width) {
+        char bytes[8];
         for (int i = 0; i < width; ++i) {
-            U8(static_cast<uint8_t>(value >> (8 * i)));
+            bytes[i] = static_cast<char>(value >> (8 * i));
         }
+        bytes_.append(bytes, static_cast<size_t>(width));
     }
-    void Text(const std::string& text) {
+    void Text(std::string_view text) {
         LittleEndian(text.size(), 4);
         bytes_ += text;
     }
     void Bytes(std::span<const uint8_t> bytes) { bytes_.append(bytes.begin(), bytes.end()); }
 
-    std::string Take() { return std::move(bytes_); }
-
   private:
-    std::string bytes_;
+    std::string& bytes_;
 };
 
 std::string_view AsText(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-}  // namespace
-
-std::string CanonicalRowBytes(const JournalId& journal, const JournalRow& row) {
-    CanonicalWriter out;
+void WriteCanonicalRowBytes(const JournalId& journal, const JournalRow& row, std::string& bytes) {
+    CanonicalWriter out(bytes);
     out.U8(kFormat);
     out.Bytes(journal);
     for (const RowColumn& column : RowColumns()) {
-        const ColumnValue value = column.get(row);
+        const ColumnView value = column.get(row);
         const bool held = !std::holds_alternative<std::monostate>(value);
         if (column.absence == Absence::Flag) {
             out.U8(held ? 1 : 0);
         }
-        if (const auto* text = std::get_if<std::string>(&value)) {
+        if (const auto* text = std::get_if<std::string_view>(&value)) {
             out.Text(*text);
             continue;
         }
         const int64_t integer = held ? std::get<int64_t>(value) : 0;
         out.LittleEndian(static_cast<uint64_t>(integer), IntegerWidth(column.encoding));
     }
-    return out.Take();
+}
+
+}  // namespace
+
+std::string CanonicalRowBytes(const JournalId& journal, const JournalRow& row) {
+    std::string bytes;
+    WriteCanonicalRowBytes(journal, row, bytes);
+    return bytes;
 }
 
 RowHash ChainStart(const JournalId& journal) {
@@ -65,7 +70,9 @@ RowHash ChainStart(const JournalId& journal) {
 }
 
 RowHash ChainHash(const RowHash& previous, const JournalId& journal, const JournalRow& row) {
-    return crypto::Sha256(AsText(previous), CanonicalRowBytes(journal, row));
+    thread_local std::string bytes;  // one buffer a thread: a check hashes every row
+    WriteCanonicalRowBytes(journal, row, bytes);
+    return crypto::Sha256(AsText(previous), bytes);
 }
 
 std::string HeadText(const JournalHead& head) {

@@ -109,7 +109,7 @@ std::optional<std::string> StoredValueProblem(const RowColumn& column, int type,
     if (type != SQLITE_NULL && type != (text ? SQLITE_TEXT : SQLITE_INTEGER)) {
         return std::string(column.name) + " holds a value of another type";
     }
-    return OutOfRange(column, value);
+    return OutOfRange(column, ViewOf(value));
 }
 
 // The row the statement stands on, each column read once. With `stored`, also what is wrong with
@@ -260,8 +260,8 @@ void AppendRow(sqlite::Connection& db, const JournalRow& row) {
         db, "INSERT INTO journal_rows (" + RowColumnList() + ") VALUES (" + placeholders + "?)");
     int index = 1;
     for (const RowColumn& column : RowColumns()) {
-        const ColumnValue value = column.get(row);
-        if (const auto* text = std::get_if<std::string>(&value)) {
+        const ColumnView value = column.get(row);
+        if (const auto* text = std::get_if<std::string_view>(&value)) {
             insert.Bind(index, *text);
         } else if (const auto* integer = std::get_if<int64_t>(&value)) {
             insert.Bind(index, *integer);
@@ -407,11 +407,12 @@ void CheckChain(sqlite::Connection& db, IntegrityReport& report, RowHash& previo
 IntegrityReport VerifyChain(sqlite::Connection& db, std::vector<JournalRow>* keep,
                             SqliteCheck sqliteCheck) {
     IntegrityReport report;
-    sqlite::Statement check(
-        db, sqliteCheck == SqliteCheck::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check");
-    if (check.Step() && check.Text(0) != "ok") {
-        report.problem = "SQLite's integrity check: " + check.Text(0);
-        return report;
+    if (sqliteCheck == SqliteCheck::Full) {
+        sqlite::Statement check(db, "PRAGMA integrity_check");
+        if (check.Step() && check.Text(0) != "ok") {
+            report.problem = "SQLite's integrity check: " + check.Text(0);
+            return report;
+        }
     }
     CheckChain(db, report, report.lastHash, keep);
     return report;

@@ -37,14 +37,14 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 template <auto Member, Absence A = Absence::Never>
 RowColumn Column(std::string_view name, Encoding encoding, int64_t min, int64_t max) {
     using T = std::remove_cvref_t<decltype(std::declval<JournalRow&>().*Member)>;
-    ColumnValue (*get)(const JournalRow&);
+    ColumnView (*get)(const JournalRow&);
     void (*set)(JournalRow&, ColumnValue);
     if constexpr (std::is_same_v<T, std::string>) {
-        get = [](const JournalRow& r) { return ColumnValue(r.*Member); };
+        get = [](const JournalRow& r) { return ColumnView(std::string_view(r.*Member)); };
         set = [](JournalRow& r, ColumnValue v) { r.*Member = TakeText(v); };
     } else if constexpr (IsOptional<T>::value) {
         get = [](const JournalRow& r) {
-            return r.*Member ? ColumnValue(static_cast<int64_t>(*(r.*Member))) : ColumnValue();
+            return r.*Member ? ColumnView(static_cast<int64_t>(*(r.*Member))) : ColumnView();
         };
         set = [](JournalRow& r, ColumnValue v) {
             const auto* integer = std::get_if<int64_t>(&v);
@@ -53,7 +53,7 @@ RowColumn Column(std::string_view name, Encoding encoding, int64_t min, int64_t 
     } else {
         get = [](const JournalRow& r) {
             const auto value = static_cast<int64_t>(r.*Member);
-            return A == Absence::Zero && value == 0 ? ColumnValue() : ColumnValue(value);
+            return A == Absence::Zero && value == 0 ? ColumnView() : ColumnView(value);
         };
         set = [](JournalRow& r, ColumnValue v) { r.*Member = static_cast<T>(IntegerOf(v)); };
     }
@@ -103,12 +103,22 @@ std::optional<std::string> OutOfRange(const JournalRow& row) {
     return std::nullopt;
 }
 
-std::optional<std::string> OutOfRange(const RowColumn& column, const ColumnValue& value) {
+ColumnView ViewOf(const ColumnValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return std::string_view(*text);
+    }
+    if (const auto* integer = std::get_if<int64_t>(&value)) {
+        return *integer;
+    }
+    return {};
+}
+
+std::optional<std::string> OutOfRange(const RowColumn& column, const ColumnView& value) {
     if (std::holds_alternative<std::monostate>(value)) {
         return column.absence == Never ? std::optional(std::string(column.name) + " is missing")
                                        : std::nullopt;
     }
-    const auto* text = std::get_if<std::string>(&value);
+    const auto* text = std::get_if<std::string_view>(&value);
     const int64_t measure = text ? static_cast<int64_t>(text->size()) : std::get<int64_t>(value);
     if (measure < column.min || measure > column.max) {
         return std::string(column.name) +

@@ -139,6 +139,53 @@ TEST(JournalFailure, AReaderWaitsForAShortLockToo) {
     EXPECT_FALSE(error) << error->what();
 }
 
+// A reader of every row in seq order goes without SQLite's check of the file: a damaged page of the
+// rows still refuses it, while a damaged index, which it never reads, fails only the full check.
+TEST(JournalFailure, ReadingEveryRowFindsADamagedRowPageButLeavesIndexesToTheFullCheck) {
+    struct Case {
+        const char* btree;
+        bool readerRefuses;
+    };
+    for (const Case& c : {Case{"journal_rows", true}, Case{"journal_rows_by_card", false}}) {
+        SCOPED_TRACE(c.btree);
+        TempFolder temp;
+        const fs::path file = temp.path() / "KXJournal.db";
+        {
+            CounterJournal journal(file, PayCounter(), TickingClock());
+            for (int i = 0; i < 200; ++i) {
+                journal.RecordObservation(GoodRead(kSerial, 1000 + i));
+            }
+        }  // closed: the rows are in the file itself now
+        int64_t pageSize = 0;
+        int64_t root = 0;
+        {
+            sqlite::Connection db(file, SQLITE_OPEN_READONLY);
+            sqlite::Statement size(db, "PRAGMA page_size");
+            ASSERT_TRUE(size.Step());
+            pageSize = size.Integer(0);
+            sqlite::Statement page(db, "SELECT rootpage FROM sqlite_schema WHERE name = ?");
+            page.Bind(1, std::string_view(c.btree));
+            ASSERT_TRUE(page.Step());
+            root = page.Integer(0);
+        }
+        {
+            // The cells at the end of the page, not its header.
+            std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+            bytes.seekp((root - 1) * pageSize + pageSize / 2);
+            bytes << std::string(static_cast<size_t>(pageSize / 2), '\xA5');
+        }
+
+        const JournalFile journal(file);
+        EXPECT_FALSE(journal.Verify().whole());
+        std::vector<JournalRow> rows;
+        const IntegrityReport read = journal.VerifyAndRead(rows, SqliteCheck::RowsOnly);
+        EXPECT_EQ(!read.whole(), c.readerRefuses) << read.problem;
+        if (!c.readerRefuses) {
+            EXPECT_EQ(rows.size(), 200u);
+        }
+    }
+}
+
 TEST(JournalFailure, ADamagedFileRefusesAndItsCheckSaysWhy) {
     struct Case {
         const char* name;

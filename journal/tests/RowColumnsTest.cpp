@@ -60,7 +60,7 @@ TEST(RowColumns, AValuePastAnEndIsNamed) {
     for (const auto& [column, value] : ValuesPastAnEnd()) {
         JournalRow row = RowsAtTheirExtremes()[0];
         column->set(row, value);
-        if (column->get(row) != value) {
+        if (column->get(row) != ViewOf(value)) {
             continue;  // its C++ type can't hold it: no row can carry it
         }
         const std::optional<std::string> why = OutOfRange(row);

@@ -115,7 +115,7 @@ std::vector<LoadedJournal> LoadJournals(const std::vector<fs::path>& paths, bool
             rows = source.file.Rows();
         } else {
             // The report reads rows in seq order, never through an index: see SqliteCheck.
-            const IntegrityReport report = source.file.VerifyAndRead(rows, SqliteCheck::Quick);
+            const IntegrityReport report = source.file.VerifyAndRead(rows, SqliteCheck::RowsOnly);
             if (source.sealedAt) {
                 if (const auto problem = SealedPartProblem(source, report, rows)) {
                     throw Refused(source.path, "in its sealed part, " + *problem);

@@ -50,12 +50,13 @@ struct IntegrityReport {
     bool whole() const { return problem.empty(); }
 };
 
-// SQLite's own check of the file before the chain. Full (PRAGMA integrity_check) also proves every
-// index agrees with the rows, which the terminals' look-ups by card and by intent rely on. Quick
-// (PRAGMA quick_check) checks every page and every row the same but not the indexes against the
-// rows, at a third of the cost: enough for a reader that takes all rows in seq order, never
-// through an index.
-enum class SqliteCheck { Full, Quick };
+// SQLite's own check of the file before the chain. Full (PRAGMA integrity_check) checks every page
+// and proves every index agrees with the rows, which the terminals' look-ups by card and by intent
+// rely on. RowsOnly leaves the file to the walk over the rows, which is enough for a reader that
+// takes all rows in seq order, never through an index: a damaged page it reads fails as damage, a
+// lost page leaves a gap in seq, a changed value breaks the hash, and what it never reads it does
+// not rely on. It saves the report a second walk over the whole file.
+enum class SqliteCheck { Full, RowsOnly };
 
 class JournalFile {
   public:

@@ -43,6 +43,9 @@ enum class Absence {
 
 // A value as the stores hold it: nothing (NULL), an integer, or a text.
 using ColumnValue = std::variant<std::monostate, int64_t, std::string>;
+// The same without its own copy of a text: what a row's column reads as, valid while the row is.
+using ColumnView = std::variant<std::monostate, int64_t, std::string_view>;
+ColumnView ViewOf(const ColumnValue& value);
 
 struct RowColumn {
     std::string_view name;  // in the journal's SQLite table and in the central kx_rows
@@ -50,7 +53,7 @@ struct RowColumn {
     Absence absence;
     int64_t min;  // the range of a value that is there; of a text, its length in bytes
     int64_t max;
-    ColumnValue (*get)(const JournalRow&);
+    ColumnView (*get)(const JournalRow&);
     void (*set)(JournalRow&, ColumnValue);  // a text is moved into its field
 };
 
@@ -61,6 +64,6 @@ std::span<const RowColumn> RowColumns();
 // first such column; nothing when every value is in range.
 std::optional<std::string> OutOfRange(const JournalRow& row);
 // The same for one value of the column, as a store holds it (before it is cast to its field).
-std::optional<std::string> OutOfRange(const RowColumn& column, const ColumnValue& value);
+std::optional<std::string> OutOfRange(const RowColumn& column, const ColumnView& value);
 
 }  // namespace kx

@@ -94,7 +94,7 @@ void BM_Report100kUnverified(benchmark::State& state) {
 }
 BENCHMARK(BM_Report100kUnverified)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The check alone: SQLite's integrity check, the chain and every row's values.
+// verify's check alone: SQLite's integrity check, the chain and every row's values.
 void BM_Verify100k(benchmark::State& state) {
     const kx::JournalFile journal(Journal100k());
     for (auto _ : state) {
