@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "crypto/SystemCrypto.h"
+#include "journal/JournalFormat.h"
 #include "journal/RowColumns.h"
 
 namespace kx {
 namespace {
 
-constexpr uint8_t kFormat = 1;
 constexpr std::string_view kChainStartLabel = "KXJournal chain start";
 
 // Writes into a buffer it is given, so a chain check reuses one for every row.
@@ -40,7 +40,7 @@ std::string_view AsText(std::span<const uint8_t> bytes) {
 
 void WriteCanonicalRowBytes(const JournalId& journal, const JournalRow& row, std::string& bytes) {
     CanonicalWriter out(bytes);
-    out.U8(kFormat);
+    out.U8(static_cast<uint8_t>(kJournalFormat));
     out.Bytes(journal);
     for (const RowColumn& column : RowColumns()) {
         const ColumnView value = column.get(row);

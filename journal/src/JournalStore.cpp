@@ -4,6 +4,7 @@
 
 #include "RowRules.h"
 #include "crypto/SystemCrypto.h"
+#include "journal/JournalFormat.h"
 #include "journal/RowColumns.h"
 #include "settings/WritePermission.h"
 
@@ -46,8 +47,6 @@ constexpr const char* kShippedTable =
 // file: a full read of the rows takes well under one per byte.
 constexpr uint64_t kWorkBase = 20'000'000;
 constexpr uint64_t kWorkPerByte = 8;
-
-constexpr int kFormat = 1;
 
 // The columns of RowColumns(), then the hash: the order ReadRow expects and AppendRow binds.
 std::string RowColumnList() {
@@ -236,7 +235,7 @@ void CreateJournalTables(sqlite::Connection& db) {
     sqlite::Statement meta(db,
                            "INSERT INTO journal_meta (journal_id, format, head_seq, head_hash) "
                            "VALUES (?, ?, 0, ?)");
-    meta.Bind(1, id).Bind(2, int64_t{kFormat}).Bind(3, start).Run();
+    meta.Bind(1, id).Bind(2, int64_t{kJournalFormat}).Bind(3, start).Run();
 }
 
 Head ReadHead(sqlite::Connection& db) {

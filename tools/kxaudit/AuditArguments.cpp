@@ -1,6 +1,5 @@
 #include "AuditArguments.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "card/MemberCard.h"
@@ -17,22 +16,19 @@ std::string DateValue(std::string_view option, const std::string& value) {
     return value;
 }
 
-void Store(std::string_view option, const std::string& value, ToOption to,
-           AuditArguments& arguments) {
+void Store(std::string_view option, const std::string& value, AuditArguments& arguments) {
     if (option == "--journal") {
         arguments.journals.emplace_back(std::u8string(value.begin(), value.end()));
     } else if (option == "--from") {
         arguments.from = DateValue(option, value);
-    } else if (option == "--to" && to == ToOption::Date) {
+    } else if (option == "--to") {
         arguments.to = DateValue(option, value);
     } else if (option == "--by") {
-        if (value != "day" && value != "counter" && value != "card") {
-            throw UsageError("--by: '" + value + "' is not one of day, counter, card");
-        }
         arguments.by = value;
-    } else if (option == "--to" || option == "--db") {
+    } else if (option == "--db") {
         arguments.database = value;
-        arguments.databaseOption = option;
+    } else if (option == "--central" || option == "--unverified") {
+        (option == "--central" ? arguments.central : arguments.unverified) = true;
     } else if (option == "--batch") {
         char* end = nullptr;
         const long long rows = std::strtoll(value.c_str(), &end, 10);
@@ -59,46 +55,33 @@ void Store(std::string_view option, const std::string& value, ToOption to,
         }
         (option == "--shop" ? arguments.shop : arguments.counter) = value;
     } else if (option == "--format") {
-        const auto format = FormatNamed(value);
-        if (!format) {
-            throw UsageError("--format: '" + value + "' is not one of table, csv, json");
-        }
-        arguments.format = *format;
+        arguments.format = FormatNamed(value).value();  // the table lets only known names through
     }
+}
+
+bool Takes(const tool::CommandSpec& command, std::string_view option) {
+    for (const tool::OptionSpec& each : command.options) {
+        if (each.name == option) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
-AuditArguments ParseAuditArguments(std::span<const std::string> args,
-                                   std::initializer_list<std::string_view> allowed, ToOption to) {
+AuditArguments ReadAuditArguments(const tool::ParsedCommand& parsed) {
     AuditArguments arguments;
-    std::vector<std::string> seen;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        const bool known = option == "--journal" ||
-                           std::find(allowed.begin(), allowed.end(), option) != allowed.end();
-        if (!known) {
-            throw UsageError(option.starts_with("--") ? "unknown option '" + option + "'"
-                                                      : "unexpected argument '" + option + "'");
-        }
-        const bool repeatable = option == "--journal" || option == "--receipt";
-        if (!repeatable && std::find(seen.begin(), seen.end(), option) != seen.end()) {
-            throw UsageError(option + " given twice");
-        }
-        seen.push_back(option);
-        if (option == "--central" || option == "--unverified") {
-            (option == "--central" ? arguments.central : arguments.unverified) = true;
-            continue;
-        }
-        if (i + 1 == args.size()) {
-            throw UsageError(option + " needs a value");
-        }
-        Store(option, args[++i], to, arguments);
+    for (const auto& [option, value] : parsed.given) {
+        Store(option, value, arguments);
+    }
+    if (!parsed.arguments.empty()) {
+        arguments.serial = parsed.arguments.front();
     }
     if (arguments.from && arguments.to && *arguments.from > *arguments.to) {
         throw UsageError("--from " + *arguments.from + " is after --to " + *arguments.to);
     }
-    if (arguments.database && !arguments.central && to == ToOption::Date) {
+    if (arguments.database && !arguments.central && Takes(*parsed.command, "--central")) {
         throw UsageError("--db goes with --central");
     }
     return arguments;

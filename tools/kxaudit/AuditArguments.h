@@ -2,24 +2,17 @@
 // The options of kxaudit's commands.
 
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
-#include <span>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "OutputTable.h"
 #include "ReceiptAnchor.h"
 
 namespace kx::audit {
 
-// Bad arguments; what() is the one line to show.
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+using tool::UsageError;
 
 struct AuditArguments {
     std::vector<std::filesystem::path> journals;  // as given; empty for the installation's own
@@ -29,24 +22,18 @@ struct AuditArguments {
     Format format = Format::Table;
     bool central = false;                 // --central: the central database, not journals
     bool unverified = false;              // --unverified: the journals read without their check
-    std::optional<std::string> database;  // the central database by hand: --db, or ship's --to
-    std::string databaseOption;           // which of the two named it, for messages
+    std::optional<std::string> database;  // --db: the central database by hand
     int64_t batchRows = 5000;             // --batch: rows a ship sends in one transaction
     std::vector<ReceiptAnchor> receipts;  // --receipt ROW:HASH (repeatable)
     std::string reason;                   // --reason: why a journal is sealed, a card blocked
     std::string shop;                     // --shop, --counter: a counter of the central database
     std::string counter;
+    std::string serial;  // the SERIAL of card block and card unblock
 };
 
-// What --to names: the last day of a report, or the database a ship sends to.
-enum class ToOption { Date, Database };
-
-// --journal FILE (repeatable) and the options of `allowed`, each with its value but --central and
-// --unverified.
-// Throws UsageError for anything else, a value that does not fit, or an option given twice.
-AuditArguments ParseAuditArguments(std::span<const std::string> args,
-                                   std::initializer_list<std::string_view> allowed,
-                                   ToOption to = ToOption::Date);
+// The options and arguments the command-line table let through, each value checked. Throws
+// UsageError for a value that does not fit.
+AuditArguments ReadAuditArguments(const tool::ParsedCommand& parsed);
 
 // The journals given, or else the File key of DataBase/KXConF.ini beside kxaudit.
 std::vector<std::filesystem::path> JournalPaths(const AuditArguments& arguments);

@@ -1,4 +1,4 @@
-// kxaudit card block SERIAL --reason TEXT | card unblock SERIAL [--db CONNINFO]: changes the
+// kxaudit card block | unblock: changes the
 // central blocklist, which the counters fetch with kxaudit pull.
 
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include "AuditArguments.h"
 #include "CentralAccess.h"
 #include "Commands.h"
+#include "JsonObject.h"
 #include "cardlist/CardList.h"
 #include "central/CardBlocks.h"
 
@@ -15,15 +16,29 @@ namespace {
 constexpr size_t kMaxReasonBytes = 255;
 
 // The member number as the windows show it, in either case.
-std::string SerialArgument(std::span<const std::string> args) {
-    if (args.empty() || args[0].starts_with("--")) {
-        throw UsageError("which card? give its member number (8 hexadecimal digits)");
-    }
-    const auto serial = CardSerialText(args[0]);
+std::string SerialArgument(const std::string& given) {
+    const auto serial = CardSerialText(given);
     if (!serial) {
-        throw UsageError("'" + args[0] + "' is not a member number (8 hexadecimal digits)");
+        throw UsageError("'" + given + "' is not a member number (8 hexadecimal digits)");
     }
     return *serial;
+}
+
+void PrintChange(const AuditArguments& arguments, const std::string& serial, bool blocked,
+                 const std::optional<int64_t>& version, const std::string& text) {
+    if (arguments.format != Format::Json) {
+        std::printf("%s\n", text.c_str());
+        return;
+    }
+    JsonObject object;
+    object.Text("card", serial).Bool("blocked", blocked).Bool("changed", version.has_value());
+    if (version) {
+        object.Number("card_list_version", *version);
+    }
+    if (blocked) {
+        object.Text("reason", arguments.reason);
+    }
+    std::printf("%s\n", object.Written().c_str());
 }
 
 // The reason goes to every counter's list, one line each: no line breaks or other controls.
@@ -44,38 +59,26 @@ std::string ReasonArgument(const std::string& reason) {
 
 }  // namespace
 
-int RunCard(std::span<const std::string> args) {
-    const std::string action = args.empty() ? std::string() : args[0];
-    if (action != "block" && action != "unblock") {
-        throw UsageError(action.empty() ? "which card command? block or unblock"
-                                        : "unknown card command '" + action + "'");
-    }
-    const std::string serial = SerialArgument(args.subspan(1));
-    const bool block = action == "block";
-    const AuditArguments arguments =
-        ParseAuditArguments(args.subspan(2),
-                            block ? std::initializer_list<std::string_view>{"--db", "--reason"}
-                                  : std::initializer_list<std::string_view>{"--db"},
-                            ToOption::Database);
-    if (!arguments.journals.empty()) {
-        throw UsageError("card " + action + " takes no journal");
-    }
-    const std::string reason = block ? ReasonArgument(arguments.reason) : std::string();
+int RunCardBlock(const AuditArguments& arguments) {
+    const std::string serial = SerialArgument(arguments.serial);
+    const std::string reason = ReasonArgument(arguments.reason);
     const CentralDatabase db = OpenCentral(arguments, "kxaudit card");
-    if (block) {
-        const int64_t version = BlockCard(db, serial, reason, "person");
-        std::printf("card %s blocked (card list version %lld): %s\n", serial.c_str(),
-                    static_cast<long long>(version), reason.c_str());
-        return 0;
-    }
+    const int64_t version = BlockCard(db, serial, reason, "person");
+    PrintChange(arguments, serial, true, version,
+                "card " + serial + " blocked (card list version " + std::to_string(version) +
+                    "): " + reason);
+    return kDoneExit;
+}
+
+int RunCardUnblock(const AuditArguments& arguments) {
+    const std::string serial = SerialArgument(arguments.serial);
+    const CentralDatabase db = OpenCentral(arguments, "kxaudit card");
     const std::optional<int64_t> version = UnblockCard(db, serial);
-    if (!version) {
-        std::printf("card %s is not blocked: nothing changed\n", serial.c_str());
-        return 0;
-    }
-    std::printf("card %s unblocked (card list version %lld)\n", serial.c_str(),
-                static_cast<long long>(*version));
-    return 0;
+    PrintChange(arguments, serial, false, version,
+                version ? "card " + serial + " unblocked (card list version " +
+                              std::to_string(*version) + ")"
+                        : "card " + serial + " is not blocked: nothing changed");
+    return kDoneExit;
 }
 
 }  // namespace kx::audit

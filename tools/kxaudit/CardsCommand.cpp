@@ -8,6 +8,7 @@
 #include "CardHistory.h"
 #include "CentralCommands.h"
 #include "Commands.h"
+#include "JsonObject.h"
 
 namespace kx::audit {
 namespace {
@@ -87,6 +88,7 @@ std::string AsCsv(const std::vector<CardHistory>& cards, bool unverified) {
 
 std::string AsJson(const std::vector<LoadedJournal>& journals,
                    const std::vector<CardHistory>& cards, bool unverified) {
+    int64_t wrong = 0;
     std::string text =
         std::string(unverified ? "{\"unverified\": true, " : "{") + "\"journals\": [";
     for (size_t i = 0; i < journals.size(); ++i) {
@@ -109,15 +111,18 @@ std::string AsJson(const std::vector<LoadedJournal>& journals,
             text += "], \"message\": " + JsonString(finding.message) + "}";
         }
         text += "]}";
+        wrong += cards[c].findings.empty() ? 0 : 1;
     }
-    return text + "\n]}\n";
+    const std::string totals = JsonObject()
+                                   .Number("cards", static_cast<int64_t>(cards.size()))
+                                   .Number("not_adding_up", wrong)
+                                   .Written();
+    return text + "\n],\n\"totals\": " + totals + "}\n";
 }
 
 }  // namespace
 
-int RunCards(std::span<const std::string> args) {
-    const AuditArguments arguments =
-        ParseAuditArguments(args, {"--format", "--central", "--db", "--unverified"});
+int RunCards(const AuditArguments& arguments) {
     if (arguments.central) {
         return RunCentralCards(arguments);
     }

@@ -38,14 +38,13 @@ acted AS (
 
 CentralTarget CentralTargetOf(const AuditArguments& arguments, bool needsSwitch) {
     if (arguments.database) {
-        return TargetFromConnInfo(*arguments.database, arguments.databaseOption);
+        return TargetFromConnInfo(*arguments.database, "--db");
     }
     const CentralOptions options = LoadCentralOptions(sim::ProgramFolder());
     if (needsSwitch && !options.enabled) {
         throw UsageError(
             "shipping is switched off ([KXJournal] Central=0 in DataBase/KXConF.ini beside "
-            "kxaudit): set Central=1, or name the database (ship --to CONNINFO, pull --db "
-            "CONNINFO)");
+            "kxaudit): set Central=1, or name the database with --db CONNINFO");
     }
     return TargetFromOptions(options);
 }

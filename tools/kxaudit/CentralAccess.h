@@ -12,7 +12,7 @@
 
 namespace kx::audit {
 
-// The database of --db (or ship's --to), else the one the settings beside kxaudit name. With
+// The database of --db, else the one the settings beside kxaudit name. With
 // `needsSwitch`, settings with Central=0 are refused (UsageError).
 CentralTarget CentralTargetOf(const AuditArguments& arguments, bool needsSwitch);
 // Connected to a database with the current schema. Throws CentralError.

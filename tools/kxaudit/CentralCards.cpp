@@ -10,6 +10,7 @@
 #include "CardHistory.h"
 #include "CentralAccess.h"
 #include "CentralCommands.h"
+#include "JsonObject.h"
 #include "central/CentralRows.h"
 
 namespace kx::audit {
@@ -164,8 +165,16 @@ int RunCentralCards(const AuditArguments& arguments) {
                     : "\n" + std::to_string(cards.size()) +
                           (cards.size() == 1 ? " card does" : " cards do") + " not add up.\n";
         std::fputs(text.c_str(), stdout);
-    } else {
+    } else if (arguments.format == Format::Csv) {
         std::fputs(Render(FindingTable(findings), arguments.format).c_str(), stdout);
+    } else {
+        std::string rows = Render(FindingTable(findings), Format::Json);
+        rows.pop_back();  // the line end
+        const std::string totals = JsonObject()
+                                       .Number("findings", static_cast<int64_t>(findings.size()))
+                                       .Number("not_adding_up", static_cast<int64_t>(cards.size()))
+                                       .Written();
+        std::printf("{\"findings\": %s,\n\"totals\": %s}\n", rows.c_str(), totals.c_str());
     }
     return findings.empty() ? 0 : 1;
 }

@@ -53,7 +53,7 @@ int RunCentralReport(const AuditArguments& arguments) {
         tally.count[category] += std::stoll(*row[keys.size() + 1]);
         tally.cents[category] += std::stoll(*row[keys.size() + 2]);
     }
-    std::fputs(Render(TallyTable(keys, groups), arguments.format).c_str(), stdout);
+    std::fputs(RenderTally(TallyTable(keys, groups), arguments.format).c_str(), stdout);
     return 0;
 }
 

@@ -2,14 +2,15 @@
 // recomputed there from the rows as they arrived; the links from each journal to the one it goes
 // on from; and two journals that both go on for one shop and counter.
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "AuditText.h"
 #include "CentralAccess.h"
 #include "CentralCommands.h"
+#include "Verdicts.h"
 
 namespace kx::audit {
 namespace {
@@ -61,16 +62,14 @@ std::string Problem(const std::vector<std::optional<std::string>>& j, int64_t& b
 constexpr const char* kLinks = R"(
 SELECT r.journal_no, r.serial FROM kx_rows r WHERE r.seq = 1 AND r.kind = 5 ORDER BY r.journal_no)";
 
-// Checks each link against the rows the database holds of the journal it names; prints a line per
-// link. The ids (hex) of the journals named, which no longer go on. False when a link is broken.
-bool CheckLinks(const CentralDatabase& db, std::set<std::string>& continued) {
-    bool whole = true;
+// Checks each link against the rows the database holds of the journal it names: a verdict per
+// link. The ids (hex) of the journals named, which no longer go on.
+void CheckLinks(const CentralDatabase& db, std::set<std::string>& continued, Verdicts& verdicts) {
     for (const auto& link : db.Query(kLinks).rows) {
         const std::string name = "J" + link[0].value_or("");
         const std::optional<JournalHead> sealed = ParseHeadText(link[1].value_or(""));
         if (!sealed) {
-            whole = false;
-            std::printf("%s: broken at row 1: a malformed link\n", name.c_str());
+            verdicts.Add(name, false, "broken at row 1: a malformed link");
             continue;
         }
         const std::string id = HexText(sealed->id);
@@ -81,27 +80,24 @@ bool CheckLinks(const CentralDatabase& db, std::set<std::string>& continued) {
             "r.journal_no = j.journal_no AND r.seq = $2 WHERE j.journal_id = decode($1, 'hex')",
             {id, std::to_string(sealed->seq)});
         if (held.rows.empty() || !held.rows[0][1]) {
-            std::printf("%s: goes on from journal %s%s, which the database does not hold yet\n",
-                        name.c_str(), id.c_str(), after.c_str());
+            verdicts.Add(
+                name, true,
+                "goes on from journal " + id + after + ", which the database does not hold yet");
         } else if (*held.rows[0][1] != HexText(sealed->hash)) {
-            whole = false;
-            std::printf(
-                "%s: broken at row 1: it goes on from J%s%s, but that row has another hash "
-                "here\n",
-                name.c_str(), held.rows[0][0]->c_str(), after.c_str());
+            verdicts.Add(name, false,
+                         "broken at row 1: it goes on from J" + *held.rows[0][0] + after +
+                             ", but that row has another hash here");
         } else {
-            std::printf("%s: goes on from J%s%s\n", name.c_str(), held.rows[0][0]->c_str(),
-                        after.c_str());
+            verdicts.Add(name, true, "goes on from J" + *held.rows[0][0] + after);
         }
     }
-    return whole;
 }
 
 }  // namespace
 
 int RunCentralVerify(const AuditArguments& arguments) {
     const CentralDatabase db = OpenCentral(arguments, "kxaudit verify");
-    int exitCode = 0;
+    Verdicts verdicts;
     const QueryRows journals = db.Query(kChains);
     for (const auto& j : journals.rows) {
         const std::string name = "J" + j[0].value_or("") + " shop " + j[1].value_or("") +
@@ -110,18 +106,13 @@ int RunCentralVerify(const AuditArguments& arguments) {
         const std::string problem = Problem(j, brokenAt);
         if (problem.empty()) {
             const std::string rows = j[5].value_or("0");
-            std::printf("%s: whole, %s %s\n", name.c_str(), rows.c_str(),
-                        rows == "1" ? "row" : "rows");
+            verdicts.Add(name, true, "whole, " + rows + (rows == "1" ? " row" : " rows"));
         } else {
-            exitCode = 1;
-            std::printf("%s: broken at row %lld: %s\n", name.c_str(),
-                        static_cast<long long>(brokenAt), problem.c_str());
+            verdicts.Add(name, false, "broken at row " + std::to_string(brokenAt) + ": " + problem);
         }
     }
     std::set<std::string> continued;
-    if (!CheckLinks(db, continued)) {
-        exitCode = 1;
-    }
+    CheckLinks(db, continued, verdicts);
     // The journals no link names go on; one shop and counter should have one of them.
     std::map<std::string, std::vector<std::string>> live;
     for (const auto& j : journals.rows) {
@@ -132,18 +123,14 @@ int RunCentralVerify(const AuditArguments& arguments) {
     }
     for (const auto& [counter, names] : live) {
         if (names.size() > 1) {
-            exitCode = 1;
-            std::string list;
-            for (const std::string& name : names) {
-                list += (list.empty() ? "" : ", ") + name;
-            }
-            std::printf(
-                "%s: %zu journals go on for it (%s), none linked to another: a copied "
-                "counter folder, or a journal started anew without a link\n",
-                counter.c_str(), names.size(), list.c_str());
+            verdicts.Add(counter, false,
+                         std::to_string(names.size()) + " journals go on for it (" +
+                             CommaList(names) +
+                             "), none linked to another: a copied counter folder, or a journal "
+                             "started anew without a link");
         }
     }
-    return exitCode;
+    return verdicts.Print(arguments.format);
 }
 
 }  // namespace kx::audit

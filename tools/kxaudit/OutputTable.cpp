@@ -97,25 +97,11 @@ std::string RenderCsv(const Table& table) {
 std::string RenderJson(const Table& table) {
     std::string text = "[";
     for (size_t r = 0; r < table.rows.size(); ++r) {
-        text += r == 0 ? "\n  {" : ",\n  {";
+        std::string row = JsonRow(table, table.rows[r]);
         if (table.unverified) {
-            text += "\"unverified\": true, ";
+            row.insert(1, "\"unverified\": true, ");
         }
-        for (size_t i = 0; i < table.columns.size(); ++i) {
-            const Column& column = table.columns[i];
-            const Cell& cell = table.rows[r][i];
-            const std::string key =
-                column.kind == ColumnKind::Money ? column.name + "_cents" : column.name;
-            text += (i == 0 ? "" : ", ") + JsonString(key) + ": ";
-            if (const auto* string = std::get_if<std::string>(&cell)) {
-                text += JsonString(*string);
-            } else if (const auto* number = std::get_if<int64_t>(&cell)) {
-                text += std::to_string(*number);
-            } else {
-                text += "null";
-            }
-        }
-        text += "}";
+        text += (r == 0 ? "\n  " : ",\n  ") + row;
     }
     return text + (table.rows.empty() ? "]\n" : "\n]\n");
 }
@@ -123,7 +109,7 @@ std::string RenderJson(const Table& table) {
 }  // namespace
 
 std::optional<Format> FormatNamed(std::string_view name) {
-    if (name == "table") {
+    if (name == "table" || name == "text") {
         return Format::Table;
     }
     if (name == "csv") {
@@ -145,6 +131,25 @@ std::string Render(const Table& table, Format format) {
             break;
     }
     return RenderAligned(table);
+}
+
+std::string JsonRow(const Table& table, const std::vector<Cell>& row, size_t firstColumn) {
+    std::string text = "{";
+    for (size_t i = firstColumn; i < table.columns.size(); ++i) {
+        const Column& column = table.columns[i];
+        const Cell& cell = row[i];
+        const std::string key =
+            column.kind == ColumnKind::Money ? column.name + "_cents" : column.name;
+        text += (i == firstColumn ? "" : ", ") + JsonString(key) + ": ";
+        if (const auto* string = std::get_if<std::string>(&cell)) {
+            text += JsonString(*string);
+        } else if (const auto* number = std::get_if<int64_t>(&cell)) {
+            text += std::to_string(*number);
+        } else {
+            text += "null";
+        }
+    }
+    return text + "}";
 }
 
 std::string JsonString(std::string_view text) {

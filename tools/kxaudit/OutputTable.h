@@ -13,7 +13,7 @@ namespace kx::audit {
 
 enum class Format { Table, Csv, Json };
 
-// "table", "csv" or "json".
+// "table" (or "text", for an answer of lines), "csv" or "json".
 std::optional<Format> FormatNamed(std::string_view name);
 
 enum class ColumnKind {
@@ -43,6 +43,9 @@ inline constexpr const char* kUnverifiedLine =
     "unverified: read without checking the journals' chains and rows\n";
 
 std::string Render(const Table& table, Format format);
+
+// One row as a JSON object of the columns from firstColumn on; money as "<name>_cents".
+std::string JsonRow(const Table& table, const std::vector<Cell>& row, size_t firstColumn = 0);
 
 // Text as a JSON string literal, quotes included.
 std::string JsonString(std::string_view text);

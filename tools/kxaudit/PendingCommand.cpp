@@ -43,9 +43,7 @@ std::optional<Sighting> SeenSince(const std::vector<LoadedJournal>& journals,
 
 }  // namespace
 
-int RunPending(std::span<const std::string> args) {
-    const AuditArguments arguments =
-        ParseAuditArguments(args, {"--format", "--central", "--db", "--unverified"});
+int RunPending(const AuditArguments& arguments) {
     if (arguments.central) {
         return RunCentralPending(arguments);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AuditText.h"
+#include "JsonObject.h"
 
 namespace kx::audit {
 namespace {
@@ -61,8 +62,15 @@ void PrintPending(const Table& table, Format format) {
         std::fputs(
             (std::string(table.unverified ? kUnverifiedLine : "") + "Nothing pending.\n").c_str(),
             stdout);
-    } else {
+    } else if (format != Format::Json) {
         std::fputs(Render(table, format).c_str(), stdout);
+    } else {
+        std::string rows = Render(table, Format::Json);
+        rows.pop_back();  // the line end
+        const std::string totals =
+            JsonObject().Number("pending", static_cast<int64_t>(table.rows.size())).Written();
+        std::printf("{%s\"pending\": %s,\n\"totals\": %s}\n",
+                    table.unverified ? "\"unverified\": true, " : "", rows.c_str(), totals.c_str());
     }
 }
 

@@ -1,4 +1,4 @@
-// kxaudit pull [--journal FILE] [--db CONNINFO]: fetches the central blocklist into the card list
+// kxaudit pull: fetches the central blocklist into the card list
 // file beside the journal, only the changes since the version that file holds.
 
 #include <cstdio>
@@ -7,48 +7,67 @@
 #include "AuditText.h"
 #include "CentralAccess.h"
 #include "Commands.h"
+#include "JsonObject.h"
 #include "cardlist/CardListFile.h"
 #include "central/CardBlocks.h"
 
 namespace kx::audit {
-namespace {
 
-std::string CardsBlocked(const CardList& list) {
-    const size_t count = list.blocked.size();
-    return std::to_string(count) + (count == 1 ? " card" : " cards") + " blocked";
-}
-
-}  // namespace
-
-int PullCardListBeside(const std::filesystem::path& journal, const CentralDatabase& db) {
-    const std::filesystem::path file = CardListFileBeside(journal);
+CardListPulled PullCardListBeside(const std::filesystem::path& journal, const CentralDatabase& db) {
+    CardListPulled pulled;
+    pulled.file = CardListFileBeside(journal);
+    pulled.database = db.target().Describe();
     // A copy that fails its check is fetched whole again.
-    const CardListReading held = ReadCardListFile(file);
+    const CardListReading held = ReadCardListFile(pulled.file);
     const CardListPull pull = PullCardList(db, held.list);
-    if (held.list && *held.list == pull.list) {
-        std::printf("%s: the card list is current (version %lld, %s)\n", PathText(file).c_str(),
-                    static_cast<long long>(pull.list.version), CardsBlocked(pull.list).c_str());
-        return 0;
+    pulled.version = pull.list.version;
+    pulled.blocked = static_cast<int64_t>(pull.list.blocked.size());
+    pulled.current = held.list && *held.list == pull.list;
+    if (!pulled.current) {
+        WriteCardListFile(pulled.file, pull.list);
+        pulled.since = pull.since;
+        pulled.changes = pull.changes;
     }
-    WriteCardListFile(file, pull.list);
-    const std::string since =
-        pull.since == 0 ? "the start" : "version " + std::to_string(pull.since);
-    std::printf("%s: card list version %lld from %s: %lld %s since %s; %s\n",
-                PathText(file).c_str(), static_cast<long long>(pull.list.version),
-                db.target().Describe().c_str(), static_cast<long long>(pull.changes),
-                pull.changes == 1 ? "change" : "changes", since.c_str(),
-                CardsBlocked(pull.list).c_str());
-    return 0;
+    return pulled;
 }
 
-int RunPull(std::span<const std::string> args) {
-    const AuditArguments arguments = ParseAuditArguments(args, {"--db"}, ToOption::Database);
-    if (arguments.journals.size() > 1) {
-        throw UsageError("one journal at a time");
+std::string CardListPulledText(const CardListPulled& pulled) {
+    const std::string blocked =
+        std::to_string(pulled.blocked) + (pulled.blocked == 1 ? " card" : " cards") + " blocked";
+    const std::string version = std::to_string(pulled.version);
+    if (pulled.current) {
+        return PathText(pulled.file) + ": the card list is current (version " + version + ", " +
+               blocked + ")";
     }
+    const std::string since =
+        pulled.since == 0 ? "the start" : "version " + std::to_string(pulled.since);
+    return PathText(pulled.file) + ": card list version " + version + " from " + pulled.database +
+           ": " + std::to_string(pulled.changes) + (pulled.changes == 1 ? " change" : " changes") +
+           " since " + since + "; " + blocked;
+}
+
+std::string CardListPulledJson(const CardListPulled& pulled) {
+    return JsonObject()
+        .Text("file", PathText(pulled.file))
+        .Text("database", pulled.database)
+        .Number("version", pulled.version)
+        .Bool("current", pulled.current)
+        .Number("since", pulled.since)
+        .Number("changes", pulled.changes)
+        .Number("blocked", pulled.blocked)
+        .Written();
+}
+
+int RunPull(const AuditArguments& arguments) {
     const std::filesystem::path journal = JournalPaths(arguments).front();
     const CentralDatabase db(CentralTargetOf(arguments, true), "kxaudit pull");
-    return PullCardListBeside(journal, db);
+    const CardListPulled pulled = PullCardListBeside(journal, db);
+    if (arguments.format == Format::Json) {
+        std::printf("%s\n", CardListPulledJson(pulled).c_str());
+    } else {
+        std::printf("%s\n", CardListPulledText(pulled).c_str());
+    }
+    return kDoneExit;
 }
 
 }  // namespace kx::audit

@@ -63,9 +63,7 @@ Table ReportTable(const std::vector<LoadedJournal>& journals, const AuditArgumen
 
 }  // namespace
 
-int RunReport(std::span<const std::string> args) {
-    const AuditArguments arguments = ParseAuditArguments(
-        args, {"--from", "--to", "--by", "--format", "--central", "--db", "--unverified"});
+int RunReport(const AuditArguments& arguments) {
     if (arguments.central) {
         return RunCentralReport(arguments);
     }
@@ -73,7 +71,7 @@ int RunReport(std::span<const std::string> args) {
         LoadJournals(JournalPaths(arguments), arguments.unverified);
     Table table = ReportTable(journals, arguments);
     table.unverified = arguments.unverified;
-    std::fputs(Render(table, arguments.format).c_str(), stdout);
+    std::fputs(RenderTally(table, arguments.format).c_str(), stdout);
     return 0;
 }
 

@@ -51,4 +51,21 @@ Table TallyTable(const std::vector<std::string>& keys,
     return table;
 }
 
+std::string RenderTally(const Table& tally, Format format) {
+    if (format != Format::Json) {
+        return Render(tally, format);
+    }
+    Table groups = tally;
+    groups.rows.pop_back();
+    std::string rows = Render(groups, Format::Json);
+    rows.pop_back();  // the line end
+    size_t keys = 0;
+    while (tally.columns[keys].kind == ColumnKind::Text) {
+        ++keys;
+    }
+    return std::string("{") + (tally.unverified ? "\"unverified\": true, " : "") +
+           "\"rows\": " + rows + ",\n\"totals\": " + JsonRow(tally, tally.rows.back(), keys) +
+           "}\n";
+}
+
 }  // namespace kx::audit

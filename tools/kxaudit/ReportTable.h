@@ -33,4 +33,8 @@ std::vector<std::string> KeyColumns(const std::string& by);
 Table TallyTable(const std::vector<std::string>& keys,
                  const std::map<std::vector<std::string>, Tally>& groups);
 
+// The table as Render writes it, but in JSON an object: {"rows": [the groups], "totals": {the
+// counts and sums of the total line}}.
+std::string RenderTally(const Table& tally, Format format);
+
 }  // namespace kx::audit

@@ -1,13 +1,13 @@
 // kxaudit journal seal: sets a broken journal aside under a dated name and starts the
 // installation's journal anew, its first row linking to the whole part of the old one, so that
-// the terminals take money again and the evidence stays. Exit 0 sealed, 2 nothing to seal, bad
-// arguments or a journal that can't be set aside.
+// the terminals take money again and the evidence stays.
 
 #include <cstdio>
 
 #include "AuditArguments.h"
 #include "AuditText.h"
 #include "Commands.h"
+#include "JsonObject.h"
 #include "journal/CounterJournal.h"
 #include "journal/JournalSeal.h"
 #include "journal/RememberedHead.h"
@@ -42,15 +42,7 @@ JournalHead KeptHead(const fs::path& journal) {
 
 }  // namespace
 
-int RunJournal(std::span<const std::string> args) {
-    if (args.empty() || args.front() != "seal") {
-        throw UsageError(args.empty() ? "say what to do: seal"
-                                      : "'" + args.front() + "' is not seal");
-    }
-    const AuditArguments arguments = ParseAuditArguments(args.subspan(1), {"--reason"});
-    if (arguments.journals.size() > 1) {
-        throw UsageError("one journal at a time");
-    }
+int RunJournalSeal(const AuditArguments& arguments) {
     if (arguments.reason.empty()) {
         throw UsageError("--reason is needed: say why the journal is sealed");
     }
@@ -69,13 +61,25 @@ int RunJournal(std::span<const std::string> args) {
     const JournalHead kept = KeptHead(journal);
     const SealedJournal sealed =
         SealJournal(journal, {kept, arguments.reason + " (" + problem + ")"}, who);
+    const std::string newId = HexText(JournalFile(journal).id());
+    if (arguments.format == Format::Json) {
+        std::printf("%s\n", JsonObject()
+                                .Text("journal", PathText(journal))
+                                .Text("set_aside", PathText(sealed.setAside))
+                                .Text("problem", problem)
+                                .Text("new_journal", newId)
+                                .Number("after_row", kept.seq)
+                                .Text("of_journal", HexText(kept.id))
+                                .Written()
+                                .c_str());
+        return kDoneExit;
+    }
     const std::string setAside = sealed.setAside.empty() ? "" : " as " + PathText(sealed.setAside);
     const std::string line = PathText(journal) + ": sealed" + setAside + " (" + problem +
-                             "); the new journal " + HexText(JournalFile(journal).id()) +
-                             " goes on after row " + std::to_string(kept.seq) + " of journal " +
-                             HexText(kept.id);
+                             "); the new journal " + newId + " goes on after row " +
+                             std::to_string(kept.seq) + " of journal " + HexText(kept.id);
     std::printf("%s\n", Printable(line).c_str());
-    return 0;
+    return kDoneExit;
 }
 
 }  // namespace kx::audit

@@ -1,9 +1,5 @@
 // kxaudit ship: sends the journal's rows that the central database does not hold yet, then pulls
-// the blocklist beside the journal (kxaudit pull). Exit 0
-// shipped (or nothing to ship), 2 bad arguments, settings or journal, 3 the database could not be
-// reached or the connection broke (what was committed before stays), 4 another ship of this
-// journal is running, 5 the journal does not continue what the database holds of it (nothing
-// shipped).
+// the blocklist beside the journal (kxaudit pull).
 
 #include <cstdio>
 
@@ -11,17 +7,13 @@
 #include "AuditText.h"
 #include "CentralAccess.h"
 #include "Commands.h"
+#include "JsonObject.h"
 #include "central/JournalShipper.h"
 #include "journal/JournalShipping.h"
 
 namespace kx::audit {
 
-int RunShip(std::span<const std::string> args) {
-    const AuditArguments arguments =
-        ParseAuditArguments(args, {"--to", "--batch"}, ToOption::Database);
-    if (arguments.journals.size() > 1) {
-        throw UsageError("one journal at a time");
-    }
+int RunShip(const AuditArguments& arguments) {
     const std::filesystem::path journal = JournalPaths(arguments).front();
     const CentralTarget target = CentralTargetOf(arguments, true);
     const std::optional<ShipLock> lock = ShipLock::TryTake(journal);
@@ -35,8 +27,9 @@ int RunShip(std::span<const std::string> args) {
     ShipSettings settings;
     settings.batchRows = arguments.batchRows;
     settings.afterBatch = [&head](const ShipReport& soFar) { head = soFar.centralHead; };
+    ShipReport report;
     try {
-        const ShipReport report = ShipJournal(journal, db, settings);
+        report = ShipJournal(journal, db, settings);
         if (report.journalRemembered > report.centralHead) {
             std::fprintf(stderr,
                          "kxaudit ship: %s had recorded row %lld as shipped, but the central "
@@ -46,12 +39,6 @@ int RunShip(std::span<const std::string> args) {
                          static_cast<long long>(report.journalRemembered),
                          static_cast<long long>(report.centralHead - report.rows));
         }
-        std::printf("%s: shipped %lld %s in %lld %s to %s (%s); it holds rows 1 to %lld\n",
-                    PathText(journal).c_str(), static_cast<long long>(report.rows),
-                    report.rows == 1 ? "row" : "rows", static_cast<long long>(report.batches),
-                    report.batches == 1 ? "batch" : "batches", target.Describe().c_str(),
-                    db.Encrypted() ? "TLS" : "not encrypted",
-                    static_cast<long long>(report.centralHead));
     } catch (const CentralError& error) {
         if (head == 0) {
             throw;
@@ -61,7 +48,29 @@ int RunShip(std::span<const std::string> args) {
                                                " are shipped: run kxaudit ship again");
     }
     // The counter's blocklist comes back on the same connection.
-    return PullCardListBeside(journal, db);
+    if (arguments.format == Format::Json) {
+        const CardListPulled pulled = PullCardListBeside(journal, db);
+        const std::string totals =
+            JsonObject().Number("rows", report.rows).Number("batches", report.batches).Written();
+        std::printf("%s\n", JsonObject()
+                                .Text("journal", PathText(journal))
+                                .Text("database", target.Describe())
+                                .Bool("encrypted", db.Encrypted())
+                                .Number("central_rows", report.centralHead)
+                                .Json("card_list", CardListPulledJson(pulled))
+                                .Json("totals", totals)
+                                .Written()
+                                .c_str());
+        return kDoneExit;
+    }
+    std::printf("%s: shipped %lld %s in %lld %s to %s (%s); it holds rows 1 to %lld\n",
+                PathText(journal).c_str(), static_cast<long long>(report.rows),
+                report.rows == 1 ? "row" : "rows", static_cast<long long>(report.batches),
+                report.batches == 1 ? "batch" : "batches", target.Describe().c_str(),
+                db.Encrypted() ? "TLS" : "not encrypted",
+                static_cast<long long>(report.centralHead));
+    std::printf("%s\n", CardListPulledText(PullCardListBeside(journal, db)).c_str());
+    return kDoneExit;
 }
 
 }  // namespace kx::audit

@@ -2,14 +2,13 @@
 // journal and the sealed journals its history goes back to; and a journal against the row and
 // hash printed on kept receipts.
 
-#include <cstdio>
-
 #include "AuditArguments.h"
 #include "AuditJournals.h"
 #include "AuditText.h"
 #include "CentralCommands.h"
 #include "Commands.h"
 #include "ReceiptAnchor.h"
+#include "Verdicts.h"
 
 namespace kx::audit {
 namespace {
@@ -24,24 +23,20 @@ std::string Broken(const IntegrityReport& report) {
                : "broken: " + report.problem;
 }
 
-// A line of the answer, safe to show whatever the journal holds.
-void Say(const std::string& line) {
-    std::printf("%s\n", Printable(line).c_str());
-}
-
-// One line on the journal; false when it is not as it should be.
-bool SayVerdict(const JournalSource& source) {
+// The verdict on the journal.
+void AddVerdict(const JournalSource& source, Verdicts& verdicts) {
     std::vector<JournalRow> rows;
     const IntegrityReport report = source.file.VerifyAndRead(rows);
     const std::string name = PathText(source.path);
     if (!source.sealedAt) {
-        Say(name + ": " + (report.whole() ? "whole, " + RowCount(report.rows) : Broken(report)));
-        return report.whole();
+        verdicts.Add(name, report.whole(),
+                     report.whole() ? "whole, " + RowCount(report.rows) : Broken(report));
+        return;
     }
     const int64_t kept = source.sealedAt->sealed.seq;
     if (const auto problem = SealedPartProblem(source, report, rows)) {
-        Say(name + ": sealed, and " + *problem);
-        return false;
+        verdicts.Add(name, false, "sealed, and " + *problem);
+        return;
     }
     std::string verdict = "sealed (" + source.sealedAt->reason + "): whole up to row " +
                           std::to_string(kept) + ", where " + PathText(source.goesOnIn) +
@@ -52,14 +47,12 @@ bool SayVerdict(const JournalSource& source) {
         verdict += "; rows " + std::to_string(kept + 1) + " to " + std::to_string(report.rows) +
                    " are set aside by the seal";
     }
-    Say(name + ": " + verdict);
-    return true;
+    verdicts.Add(name, true, verdict);
 }
 
 }  // namespace
 
-int RunVerify(std::span<const std::string> args) {
-    const AuditArguments arguments = ParseAuditArguments(args, {"--central", "--db", "--receipt"});
+int RunVerify(const AuditArguments& arguments) {
     if (arguments.central) {
         return RunCentralVerify(arguments);
     }
@@ -69,20 +62,18 @@ int RunVerify(std::span<const std::string> args) {
     std::vector<HistoryNote> notes;
     // Every journal readable before any verdict.
     const std::vector<JournalSource> sources = OpenHistory(JournalPaths(arguments), notes);
-    bool whole = true;
+    Verdicts verdicts;
     for (const HistoryNote& note : notes) {
-        Say(note.text);
-        whole = whole && !note.gap;
+        verdicts.Add("", !note.gap, note.text);
     }
     for (const JournalSource& source : sources) {
-        whole = SayVerdict(source) && whole;
+        AddVerdict(source, verdicts);
     }
     for (const ReceiptAnchor& receipt : arguments.receipts) {
         const ReceiptCheck check = CheckReceipt(sources.front().file, receipt);
-        Say(check.line);
-        whole = whole && check.holds;
+        verdicts.Add("", check.holds, check.line);
     }
-    return whole ? 0 : 1;
+    return verdicts.Print(arguments.format);
 }
 
 }  // namespace kx::audit

@@ -1,4 +1,4 @@
-// kxcard decode DUMP [--today YYYY-MM-DD]
+// kxcard decode: the member record of a card dump, as JSON.
 
 #include <array>
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Installation.h"
 #include "RecordJson.h"
 #include "Subcommands.h"
 #include "Utf8Arguments.h"
@@ -18,48 +19,6 @@
 namespace kx {
 
 namespace {
-
-constexpr int kErrorExit = 2;
-
-struct DecodeArgs {
-    std::string dumpPath;
-    std::optional<CivilDate> today;
-};
-
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "kxcard decode: %s\n", message.c_str());
-    return kErrorExit;
-}
-
-std::optional<DecodeArgs> ParseArgs(std::span<const std::string> args, std::string& error) {
-    DecodeArgs parsed;
-    bool haveDump = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--today") {
-            if (i + 1 == args.size()) {
-                error = "--today needs a date YYYY-MM-DD";
-                return std::nullopt;
-            }
-            parsed.today = ParseCivilDate(args[++i]);
-            if (!parsed.today) {
-                error = "'" + args[i] + "' is not a date YYYY-MM-DD";
-                return std::nullopt;
-            }
-        } else if (args[i].starts_with("--") || haveDump) {
-            error = "unexpected argument '" + args[i] +
-                    "'; usage: kxcard decode DUMP [--today YYYY-MM-DD]";
-            return std::nullopt;
-        } else {
-            parsed.dumpPath = args[i];
-            haveDump = true;
-        }
-    }
-    if (!haveDump) {
-        error = "usage: kxcard decode DUMP [--today YYYY-MM-DD]";
-        return std::nullopt;
-    }
-    return parsed;
-}
 
 std::optional<CardDump> ReadDump(const std::string& path, std::string& error) {
     std::error_code code;
@@ -85,15 +44,18 @@ std::optional<CardDump> ReadDump(const std::string& path, std::string& error) {
 
 }  // namespace
 
-int RunDecode(std::span<const std::string> args) {
-    std::string error;
-    const auto parsed = ParseArgs(args, error);
-    if (!parsed) {
-        return Fail(error);
+int RunDecode(const tool::ParsedCommand& args) {
+    std::optional<CivilDate> today;
+    if (const auto text = args.Value("--today")) {
+        today = ParseCivilDate(*text);
+        if (!today) {
+            throw UsageError("--today: '" + *text + "' is not a date YYYY-MM-DD");
+        }
     }
-    const auto dump = ReadDump(parsed->dumpPath, error);
+    std::string error;
+    const auto dump = ReadDump(args.arguments.front(), error);
     if (!dump) {
-        return Fail(error);
+        throw UsageError(error);
     }
     const auto image = MemberCardImageFromDump(*dump);
     std::string json;
@@ -103,7 +65,7 @@ int RunDecode(std::span<const std::string> args) {
     } else {
         TMemberRecord record;
         const TCardCheck check = DecodeMemberCard(*image, kExpectedSchemeCode, record);
-        json = RecordJson(check, record, parsed->today.value_or(LocalToday()));
+        json = RecordJson(check, record, today.value_or(LocalToday()));
     }
     std::printf("%s\n", json.c_str());
     return 0;

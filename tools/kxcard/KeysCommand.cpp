@@ -1,4 +1,4 @@
-// kxcard keys new DIR [--scheme N] | show FILE | rotate FILE... | install FILE
+// kxcard keys new | show | rotate | install: the scheme's key files.
 //
 // The scheme's secrets never pass the command line or the output: they go from the system's
 // random source straight into files that only their owner reads.
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandOptions.h"
+#include "Installation.h"
 #include "Subcommands.h"
 #include "Utf8Arguments.h"
 #include "card/KeyFile.h"
@@ -18,10 +18,6 @@ namespace kx {
 
 namespace {
 
-constexpr std::string_view kCommand = "keys";
-constexpr std::string_view kUsage =
-    "usage: kxcard keys new DIR [--scheme N] | keys show FILE | keys rotate FILE... | "
-    "keys install FILE";
 constexpr const char* kPayFile = "pay.kxkeys";
 constexpr const char* kRechargeFile = "recharge.kxkeys";
 
@@ -40,9 +36,10 @@ const char* RightsText(const SchemeKeySet& set) {
                              : "payment (key A, MAC): reads and pays, cannot recharge";
 }
 
-int New(std::span<const std::string> args) {
-    const CommandOptions options(args, {"--scheme"}, 1, kUsage);
-    const fs::path folder = tool::PathFromUtf8(options.Positional(0));
+}  // namespace
+
+int RunKeysNew(const tool::ParsedCommand& options) {
+    const fs::path folder = tool::PathFromUtf8(options.arguments.front());
     int scheme = kExpectedSchemeCode;
     if (const auto text = options.Value("--scheme")) {
         std::size_t used = 0;
@@ -75,9 +72,8 @@ int New(std::span<const std::string> args) {
     return 0;
 }
 
-int Show(std::span<const std::string> args) {
-    const CommandOptions options(args, {}, 1, kUsage);
-    const SchemeKeySet set = LoadKeyFile(tool::PathFromUtf8(options.Positional(0)));
+int RunKeysShow(const tool::ParsedCommand& options) {
+    const SchemeKeySet set = LoadKeyFile(tool::PathFromUtf8(options.arguments.front()));
     std::printf("scheme %d\nrights %s\n", set.scheme, RightsText(set));
     for (const SchemeKeyVersion& version : set.versions) {
         std::printf("version %d  fingerprint %s%s\n", version.version,
@@ -89,16 +85,15 @@ int Show(std::span<const std::string> args) {
 
 // One new version for every file given, all of one key set: the payment files get it without
 // key B.
-int Rotate(std::span<const std::string> args) {
-    const CommandOptions options(args, {}, 1, kUsage, Positionals::AtLeast);
+int RunKeysRotate(const tool::ParsedCommand& options) {
     std::vector<fs::path> files;
     std::vector<SchemeKeySet> sets;
-    for (const std::string& name : options.AllPositionals()) {
+    for (const std::string& name : options.arguments) {
         files.push_back(tool::PathFromUtf8(name));
         sets.push_back(LoadKeyFile(files.back()));
         if (PaymentSet(sets.back()) != PaymentSet(sets.front())) {
             throw KeyFileError("'" + name + "' holds another key set than '" +
-                               options.Positional(0) + "': each is rotated on its own");
+                               options.arguments.front() + "': each is rotated on its own");
         }
     }
     const SchemeKeyVersion next = NewSchemeKeyVersion(sets.front().Newest().version + 1, true);
@@ -112,40 +107,11 @@ int Rotate(std::span<const std::string> args) {
     return 0;
 }
 
-int Install(std::span<const std::string> args) {
-    const CommandOptions options(args, {}, 1, kUsage);
-    ProtectKeyFileForMachine(tool::PathFromUtf8(options.Positional(0)));
-    std::printf("'%s' is protected with DPAPI for this machine\n", options.Positional(0).c_str());
+int RunKeysInstall(const tool::ParsedCommand& options) {
+    ProtectKeyFileForMachine(tool::PathFromUtf8(options.arguments.front()));
+    std::printf("'%s' is protected with DPAPI for this machine\n",
+                options.arguments.front().c_str());
     return 0;
-}
-
-}  // namespace
-
-int RunKeys(std::span<const std::string> args) {
-    try {
-        if (args.empty()) {
-            throw UsageError("missing action; " + std::string(kUsage));
-        }
-        const std::span<const std::string> rest = args.subspan(1);
-        if (args[0] == "new") {
-            return New(rest);
-        }
-        if (args[0] == "show") {
-            return Show(rest);
-        }
-        if (args[0] == "rotate") {
-            return Rotate(rest);
-        }
-        if (args[0] == "install") {
-            return Install(rest);
-        }
-        throw UsageError("unknown action '" + args[0] + "'; " + std::string(kUsage));
-    } catch (const UsageError& error) {
-        return UsageFailure(kCommand, error.what());
-    } catch (const KeyFileError& error) {
-        std::fprintf(stderr, "kxcard keys: %s\n", error.what());
-        return 1;
-    }
 }
 
 }  // namespace kx

@@ -1,4 +1,4 @@
-// kxcard read [--dist DIR] [--port USB|COM1..COM6] [--model KXD100..KXD104] [--keys FILE]
+// kxcard read: the card on the reader of an installation, through its reader libraries.
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "CommandOptions.h"
+#include "Installation.h"
+#include "KxcardCommandLine.h"
 #include "RecordJson.h"
 #include "SimReaderCommands.h"
 #include "Utf8Arguments.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr std::array<std::string_view, 7> kPortNames{"USB",  "COM1", "COM2", "COM3",
                                                      "COM4", "COM5", "COM6"};
 
-int PortIndex(const CommandOptions& options) {
+int PortIndex(const tool::ParsedCommand& options) {
     const std::string port = options.Value("--port").value_or("USB");
     const auto found = std::find(kPortNames.begin(), kPortNames.end(), port);
     if (found == kPortNames.end()) {
@@ -35,7 +36,7 @@ int PortIndex(const CommandOptions& options) {
     return static_cast<int>(found - kPortNames.begin());
 }
 
-std::string ModelName(const CommandOptions& options) {
+std::string ModelName(const tool::ParsedCommand& options) {
     const std::string model = options.Value("--model").value_or("KXD103");
     if (!ModelFromName(model)) {
         throw UsageError("--model: '" + model + "' is not one of KXD100 ... KXD104");
@@ -60,38 +61,16 @@ std::string WithPurse(std::string json, const SecuredCardRead& read) {
 
 }  // namespace
 
-int RunRead(std::span<const std::string> args) {
-    constexpr std::string_view kCommand = "read";
-    int port = 0;
-    std::string model;
-    std::filesystem::path installation;
-    std::optional<std::string> keyFile;
-    try {
-        const CommandOptions options(args, {"--dist", "--port", "--model", "--keys"}, 0,
-                                     "usage: kxcard read [--dist DIR] [--port USB|COM1..COM6] "
-                                     "[--model KXD100..KXD104] [--keys FILE]");
-        port = PortIndex(options);
-        model = ModelName(options);
-        installation = InstallationFolder(options);
-        keyFile = options.Value("--keys");
-    } catch (const UsageError& error) {
-        return UsageFailure(kCommand, error.what());
-    }
+int RunRead(const tool::ParsedCommand& options) {
+    const int port = PortIndex(options);
+    const std::string model = ModelName(options);
+    const std::filesystem::path installation = InstallationFolder(options);
+    const auto keyFile = options.Value("--keys");
     std::optional<CardSecurity> security;
     if (keyFile) {
-        try {
-            security = CardSecurity{LoadKeyFile(tool::PathFromUtf8(*keyFile))};
-        } catch (const KeyFileError& error) {
-            std::fprintf(stderr, "kxcard read: %s\n", error.what());
-            return 1;
-        }
+        security = CardSecurity{LoadKeyFile(tool::PathFromUtf8(*keyFile))};
     }
-    try {
-        BindReaderSdk(installation, kReadOps);
-    } catch (const SdkBindError& error) {
-        std::fprintf(stderr, "kxcard read: %s\n", error.what());
-        return 1;
-    }
+    BindReaderSdk(installation, kReadOps);
     TMemberCardImage image;
     SecuredCardRead secured;
     const int read =
@@ -99,13 +78,13 @@ int RunRead(std::span<const std::string> args) {
                  : ReadMemberCard(port, model, image);
     if (read != 0) {
         std::fprintf(stderr, "%s\n", kReadFailedMessage);
-        return 1;
+        return kxcard::kCardExit;
     }
     TMemberRecord record;
     const TCardCheck check = DecodeMemberCard(image, kExpectedSchemeCode, record);
     const std::string json = RecordJson(check, record, LocalToday());
     std::printf("%s\n", security ? WithPurse(json, secured).c_str() : json.c_str());
-    return 0;
+    return kxcard::kDoneExit;
 }
 
 }  // namespace kx

@@ -1,15 +1,19 @@
 #pragma once
-// The subcommands of kxcard. Each gets the arguments after its name and returns the exit code.
+// The commands of kxcard that need no installation. Each gets its arguments as the command-line
+// table allowed them and returns the exit code; bad values throw UsageError, unusable key files
+// KeyFileError.
 
-#include <span>
-#include <string>
+#include "CommandLine.h"
 
 namespace kx {
 
-// decode DUMP [--today YYYY-MM-DD]: the member record of a 1024-byte card dump, as JSON.
-int RunDecode(std::span<const std::string> args);
+// The member record of a 1024-byte card dump, as JSON.
+int RunDecode(const tool::ParsedCommand& args);
 
-// keys new DIR [--scheme N] | show FILE | rotate FILE... | install FILE: the scheme's key files.
-int RunKeys(std::span<const std::string> args);
+// The scheme's key files: a new set, what one holds, a new version, protection for the machine.
+int RunKeysNew(const tool::ParsedCommand& args);
+int RunKeysShow(const tool::ParsedCommand& args);
+int RunKeysRotate(const tool::ParsedCommand& args);
+int RunKeysInstall(const tool::ParsedCommand& args);
 
 }  // namespace kx

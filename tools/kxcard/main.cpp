@@ -1,55 +1,69 @@
-// kxcard COMMAND ...: work with member cards from the command line.
+// kxcard COMMAND ...: work with member cards from the command line (KxcardCommandLine.cpp says
+// which commands and options there are).
 
 #include <cstdio>
 #include <exception>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "CommandTable.h"
+#include "Installation.h"
+#include "KxcardCommandLine.h"
 #include "SimReaderCommands.h"
 #include "Subcommands.h"
 #include "Utf8Arguments.h"
+#include "card/SdkBinding.h"
 
 namespace {
 
-constexpr kx::tool::Subcommand kSubcommands[] = {
-    {"decode", "DUMP [--today YYYY-MM-DD]", kx::RunDecode},
-    {"issue",
-     "OUT [--name TEXT] [--cer-no TEXT] [--cer-type N] [--sex N] [--address TEXT] "
-     "[--phone DIGITS] [--birthday YYYY-MM-DD] [--balance YUAN] [--points N] [--serial HEX8] "
-     "[--scheme N] [--issuer HEX4] [--keys FILE]",
-     kx::RunIssue},
-    {"place", "DUMP [--dist DIR]", kx::RunPlace},
-    {"remove", "[--dist DIR]", kx::RunRemove},
-    {"read", "[--dist DIR] [--port USB|COM1..COM6] [--model KXD100..KXD104] [--keys FILE]",
-     kx::RunRead},
-    {"keys", "new DIR [--scheme N] | show FILE | rotate FILE... | install FILE", kx::RunKeys},
+using kx::tool::ParsedCommand;
+
+constexpr struct {
+    std::string_view name;
+    int (*run)(const ParsedCommand&);
+} kRunners[] = {
+    {"decode", kx::RunDecode},
+    {"issue", kx::RunIssue},
+    {"place", kx::RunPlace},
+    {"remove", kx::RunRemove},
+    {"read", kx::RunRead},
+    {"keys new", kx::RunKeysNew},
+    {"keys show", kx::RunKeysShow},
+    {"keys rotate", kx::RunKeysRotate},
+    {"keys install", kx::RunKeysInstall},
 };
 
-constexpr int kUsageExit = 2;
+int Fail(std::string_view command, const char* message, int exitCode) {
+    const std::string_view word = command.substr(0, command.find(' '));
+    std::fprintf(stderr, "kxcard %.*s: %s\n", static_cast<int>(word.size()), word.data(), message);
+    return exitCode;
+}
 
-int Usage() {
-    kx::tool::PrintUsage("kxcard", kSubcommands);
-    return kUsageExit;
+int Run(const ParsedCommand& parsed) {
+    namespace exits = kx::kxcard;
+    const std::string_view name = parsed.command->name;
+    for (const auto& runner : kRunners) {
+        if (runner.name != name) {
+            continue;
+        }
+        try {
+            return runner.run(parsed);
+        } catch (const kx::tool::UsageError&) {
+            throw;
+        } catch (const kx::InstallationError& error) {
+            return Fail(name, error.what(), exits::kInstallationExit);
+        } catch (const kx::SdkBindError& error) {
+            return Fail(name, error.what(), exits::kInstallationExit);
+        } catch (const std::exception& error) {
+            return Fail(name, error.what(), exits::kFileExit);
+        }
+    }
+    return Fail(name, "is in the command table but kxcard cannot run it", exits::kUsageExit);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args = kx::tool::Utf8Arguments(argc, argv);
-    if (args.empty()) {
-        return Usage();
-    }
-    if (const auto* subcommand = kx::tool::FindSubcommand(kSubcommands, args[0])) {
-        try {
-            return subcommand->run(std::span(args).subspan(1));
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "kxcard %s: %s\n", args[0].c_str(), error.what());
-            return 1;
-        }
-    }
-    std::fprintf(stderr, "kxcard: unknown command '%s'\n", args[0].c_str());
-    return Usage();
+    return kx::tool::RunCommandLine(kx::kxcard::CommandLineTable(), args, Run);
 }

@@ -15,10 +15,9 @@
 #include <string>
 
 #include "central/CentralDatabase.h"
+#include "central/SchemaVersion.h"
 
 namespace kx {
-
-inline constexpr int kCentralSchemaVersion = 4;
 
 struct SchemaChange {
     int from = 0;  // 0: there was none

@@ -13,7 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "CapturePrinterCommandLine.h"
+#include "Utf8Arguments.h"
 #include "captureprinter/CaptureServer.h"
 #include "captureprinter/PictureFolder.h"
 #include "captureprinter/PrinterStreamDecoder.h"
@@ -23,14 +26,6 @@
 #include "widgets/ProgramFontConfig.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: kxcaptureprinter [--connections N] [--png DIR [--paper 58|80]] PORT FILE\n"
-    "  PORT  loopback TCP port to listen on, 0 = any free port\n"
-    "  FILE  every byte received is appended to it\n"
-    "  --connections N  stop after N connections have closed (default: run until interrupted)\n"
-    "  --png DIR        also draw each job (initialise to cut) as DIR/job-NNNN.png at 203 dpi\n"
-    "  --paper 58|80    paper width for the pictures: 58 mm (384 dots, default) or 80 mm (576)\n";
 
 kx::CaptureServer* runningServer = nullptr;
 
@@ -111,14 +106,14 @@ class ConsoleCapture : public kx::CaptureHandler {
     size_t bytes_ = 0;
 };
 
-// A whole decimal number within [0, max]; -1 otherwise.
-long ParseNumber(const std::string& text, long max) {
+// A whole decimal number within [0, max].
+long NumberOption(const std::string& name, const std::string& text, long max) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-        text.size() > 9) {
-        return -1;
+        text.size() > 9 || std::strtol(text.c_str(), nullptr, 10) > max) {
+        throw kx::tool::UsageError(name + ": '" + text + "' is not a number from 0 to " +
+                                   std::to_string(max));
     }
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    return value <= max ? value : -1;
+    return std::strtol(text.c_str(), nullptr, 10);
 }
 
 struct Arguments {
@@ -129,34 +124,27 @@ struct Arguments {
     std::string file;
 };
 
-// Nothing when the arguments are not as the usage says.
-std::optional<Arguments> Parse(std::vector<std::string> args) {
-    Arguments parsed;
-    bool paperGiven = false;
-    while (args.size() > 2 && args[0].rfind("--", 0) == 0) {
-        const std::string& option = args[0];
-        const std::string& value = args[1];
-        if (option == "--connections") {
-            parsed.connections = ParseNumber(value, 1000000);
-            if (parsed.connections < 0) {
-                return std::nullopt;
-            }
-        } else if (option == "--png" && !value.empty()) {
-            parsed.pngFolder = value;
-        } else if (option == "--paper" && (value == "58" || value == "80")) {
-            parsed.paper = value == "58" ? kx::Paper::Mm58 : kx::Paper::Mm80;
-            paperGiven = true;
-        } else {
-            return std::nullopt;
+// Throws UsageError for a value the table lets through but that does not fit.
+Arguments Read(const kx::tool::ParsedCommand& parsed) {
+    Arguments read;
+    read.port = NumberOption("PORT", parsed.arguments[0], 65535);
+    read.file = parsed.arguments[1];
+    if (const auto connections = parsed.Value("--connections")) {
+        read.connections = NumberOption("--connections", *connections, 1000000);
+    }
+    if (const auto folder = parsed.Value("--png")) {
+        if (folder->empty()) {
+            throw kx::tool::UsageError("--png needs a folder");
         }
-        args.erase(args.begin(), args.begin() + 2);
+        read.pngFolder = kx::tool::PathFromUtf8(*folder);
     }
-    if (args.size() != 2 || (paperGiven && !parsed.pngFolder)) {
-        return std::nullopt;
+    if (const auto paper = parsed.Value("--paper")) {
+        if (!read.pngFolder) {
+            throw kx::tool::UsageError("--paper goes with --png");
+        }
+        read.paper = *paper == "80" ? kx::Paper::Mm80 : kx::Paper::Mm58;
     }
-    parsed.port = ParseNumber(args[0], 65535);
-    parsed.file = args[1];
-    return parsed.port < 0 ? std::nullopt : std::optional(parsed);
+    return read;
 }
 
 // The pictures' Song font, set up as the terminals set theirs up, on no display.
@@ -170,42 +158,45 @@ std::unique_ptr<QGuiApplication> StartDrawing(int& argc, char** argv) {
     return app;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::optional<Arguments> args = Parse({argv + 1, argv + argc});
-    if (!args) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    std::ofstream file(args->file, std::ios::binary | std::ios::app);
+int Capture(const Arguments& args, int& argc, char** argv) {
+    namespace exits = kx::captureprinter;
+    std::ofstream file(args.file, std::ios::binary | std::ios::app);
     if (!file) {
-        std::cerr << "kxcaptureprinter: cannot open " << args->file << " for writing\n";
-        return 1;
+        std::cerr << "kxcaptureprinter: cannot open " << args.file << " for writing\n";
+        return exits::kFailureExit;
     }
     try {
         std::unique_ptr<QGuiApplication> app;
         std::unique_ptr<Pictures> pictures;
-        if (args->pngFolder) {
+        if (args.pngFolder) {
             app = StartDrawing(argc, argv);
-            pictures = std::make_unique<Pictures>(*args->pngFolder, args->paper);
+            pictures = std::make_unique<Pictures>(*args.pngFolder, args.paper);
         }
-        kx::CaptureServer server(static_cast<uint16_t>(args->port));
+        kx::CaptureServer server(static_cast<uint16_t>(args.port));
         runningServer = &server;
         std::signal(SIGINT, StopOnSignal);
         std::signal(SIGTERM, StopOnSignal);
-        std::cout << "listening on 127.0.0.1:" << server.Port() << ", capturing to " << args->file
+        std::cout << "listening on 127.0.0.1:" << server.Port() << ", capturing to " << args.file
                   << std::endl;
         ConsoleCapture capture(file, pictures.get());
-        server.Serve(capture, static_cast<size_t>(args->connections));
+        server.Serve(capture, static_cast<size_t>(args.connections));
         runningServer = nullptr;
         if (!capture.FileOk()) {
-            std::cerr << "kxcaptureprinter: writing " << args->file << " failed\n";
-            return 1;
+            std::cerr << "kxcaptureprinter: writing " << args.file << " failed\n";
+            return exits::kFailureExit;
         }
     } catch (const std::exception& error) {
         std::cerr << "kxcaptureprinter: " << error.what() << '\n';
-        return 1;
+        return exits::kFailureExit;
     }
-    return 0;
+    return exits::kDoneExit;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args = kx::tool::Utf8Arguments(argc, argv);
+    return kx::tool::RunCommandLine(
+        kx::captureprinter::CommandLineTable(), args,
+        [&](const kx::tool::ParsedCommand& parsed) { return Capture(Read(parsed), argc, argv); });
 }

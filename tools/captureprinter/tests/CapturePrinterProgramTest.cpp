@@ -123,7 +123,8 @@ TEST(CapturePrinterProgramTest, BadArgumentsShowTheUsage) {
         const std::string shown = ReadAll(output);
         const int status = pclose(output);
         EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
-        EXPECT_EQ(shown.rfind("usage: kxcaptureprinter", 0), 0u) << shown;
+        EXPECT_EQ(shown.rfind("kxcaptureprinter: ", 0), 0u) << shown;
+        EXPECT_NE(shown.find("; usage: kxcaptureprinter PORT FILE"), std::string::npos) << shown;
     }
 }
 

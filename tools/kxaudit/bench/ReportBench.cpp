@@ -66,10 +66,10 @@ const fs::path& Journal100k() {
 }
 
 void Report(benchmark::State& state, bool unverified) {
-    std::vector<std::string> args{"--journal", Journal100k().string(), "--format", "csv"};
-    if (unverified) {
-        args.push_back("--unverified");
-    }
+    kx::audit::AuditArguments args;
+    args.journals = {Journal100k()};
+    args.format = kx::audit::Format::Csv;
+    args.unverified = unverified;
     // The report's lines go nowhere; the benchmark's own, after it, to stdout again.
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);

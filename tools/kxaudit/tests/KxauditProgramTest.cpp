@@ -117,7 +117,7 @@ TEST_F(KxauditTest, ReportAsATableAndAsJson) {
     EXPECT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(
         json.out,
-        "[\n"
+        "{\"rows\": [\n"
         "  {\"shop\": \"0042\", \"counter\": \"07\", \"payments\": 2, \"payments_sum_cents\": "
         "1550, \"recharges\": 1, \"recharges_sum_cents\": 10000, \"refused\": 1, "
         "\"refused_sum_cents\": 50000, \"failed\": 1, \"failed_sum_cents\": 700, \"unknown\": "
@@ -125,12 +125,12 @@ TEST_F(KxauditTest, ReportAsATableAndAsJson) {
         "  {\"shop\": \"0042\", \"counter\": \"08\", \"payments\": 0, \"payments_sum_cents\": "
         "0, \"recharges\": 1, \"recharges_sum_cents\": 5000, \"refused\": 0, "
         "\"refused_sum_cents\": 0, \"failed\": 0, \"failed_sum_cents\": 0, \"unknown\": 0, "
-        "\"unknown_sum_cents\": 0},\n"
-        "  {\"shop\": \"total\", \"counter\": null, \"payments\": 2, \"payments_sum_cents\": "
-        "1550, \"recharges\": 2, \"recharges_sum_cents\": 15000, \"refused\": 1, "
-        "\"refused_sum_cents\": 50000, \"failed\": 1, \"failed_sum_cents\": 700, \"unknown\": "
-        "1, \"unknown_sum_cents\": 125}\n"
-        "]\n");
+        "\"unknown_sum_cents\": 0}\n"
+        "],\n"
+        "\"totals\": {\"payments\": 2, \"payments_sum_cents\": 1550, \"recharges\": 2, "
+        "\"recharges_sum_cents\": 15000, \"refused\": 1, \"refused_sum_cents\": 50000, "
+        "\"failed\": 1, \"failed_sum_cents\": 700, \"unknown\": 1, \"unknown_sum_cents\": "
+        "125}}\n");
 }
 
 TEST_F(KxauditTest, CardsListsEachCardAndExitsOneForACardThatDoesNotAddUp) {
@@ -302,7 +302,8 @@ TEST_F(KxauditTest, BadArgumentsAndUnreadableJournalsExitTwoWithOneLine) {
          "kxaudit report: --from 2024-05-02 is after --to 2024-05-01"},
         {{"report", "--journal"}, "kxaudit report: --journal needs a value"},
         {{"cards", "--format", "csv", "--format", "json"}, "kxaudit cards: --format given twice"},
-        {{"verify", "--format", "csv"}, "kxaudit verify: unknown option '--format'"},
+        {{"verify", "--format", "csv"}, "kxaudit verify: --format: 'csv' is not one of text, json"},
+        {{"verify", "--colour"}, "kxaudit verify: unknown option '--colour'"},
         {{"pending", "now"}, "kxaudit pending: unexpected argument 'now'"},
         {{"verify", "--journal", missing},
          "kxaudit verify: Unable to read the journal " + missing + ": there is no such file."},

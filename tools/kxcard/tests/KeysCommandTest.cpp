@@ -64,7 +64,7 @@ TEST_F(KxcardKeysTest, NewWritesAPaymentAndARechargeFileOfOneSetForTheOwnerOnly)
     // A second set would lock out every card the first one keyed.
     const std::string before = test::Contents(Path("keys/recharge.kxkeys"));
     const Outcome again = Run({"keys", "new", Path("keys")});
-    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.exitCode, kxcard::kFileExit);
     EXPECT_NE(again.err.find("exists: a new key set never replaces one"), std::string::npos)
         << again.err;
     EXPECT_EQ(test::Contents(Path("keys/recharge.kxkeys")), before);
@@ -93,7 +93,7 @@ TEST_F(KxcardKeysTest, RotateAddsOneVersionToEveryFileOfTheSetAndKeepsTheOldOnes
     const std::string before = test::Contents(Path("keys/pay.kxkeys"));
     const Outcome mixed =
         Run({"keys", "rotate", Path("keys/pay.kxkeys"), Path("other/pay.kxkeys")});
-    EXPECT_EQ(mixed.exitCode, 1);
+    EXPECT_EQ(mixed.exitCode, kxcard::kFileExit);
     EXPECT_NE(mixed.err.find("holds another key set"), std::string::npos) << mixed.err;
     EXPECT_EQ(test::Contents(Path("keys/pay.kxkeys")), before);
 }
@@ -102,14 +102,14 @@ TEST_F(KxcardKeysTest, AFileOpenToOthersAndBadArgumentsAreRefusedClearly) {
     ASSERT_EQ(Run({"keys", "new", Path("keys")}).exitCode, 0);
     fs::permissions(Path("keys/pay.kxkeys"), fs::perms::group_read, fs::perm_options::add);
     const Outcome open = Run({"keys", "show", Path("keys/pay.kxkeys")});
-    EXPECT_EQ(open.exitCode, 1);
+    EXPECT_EQ(open.exitCode, kxcard::kFileExit);
     EXPECT_NE(open.err.find("is open to other users (mode 0640); make it its owner's alone"),
               std::string::npos)
         << open.err;
     EXPECT_EQ(open.out, "");
 
     const Outcome install = Run({"keys", "install", Path("keys/recharge.kxkeys")});
-    EXPECT_EQ(install.exitCode, 1);
+    EXPECT_EQ(install.exitCode, kxcard::kFileExit);
     EXPECT_NE(install.err.find("DPAPI is a Windows service"), std::string::npos) << install.err;
 
     struct Case {
@@ -149,7 +149,7 @@ TEST_F(KxcardKeysTest, IssueWithTheRechargeFileKeysTheCardAndAPaymentFileCannotI
     EXPECT_NE(decoded.out.find("\"StoreMoney\":1234}"), std::string::npos) << decoded.out;
 
     const Outcome refused = Run({"issue", Path("pay.mfd"), "--keys", Path("keys/pay.kxkeys")});
-    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.exitCode, kxcard::kFileExit);
     EXPECT_NE(refused.err.find("holds no key B (a payment key file): issuing needs the recharge"),
               std::string::npos)
         << refused.err;

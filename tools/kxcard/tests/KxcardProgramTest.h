@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built kxcard as a child process, in a fresh folder of the running test.
 
+#include "KxcardCommandLine.h"
 #include "ProgramTest.h"
 
 namespace kx::test {

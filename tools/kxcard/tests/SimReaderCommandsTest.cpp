@@ -173,7 +173,7 @@ TEST_F(KxcardTest, ASecuredCardReadsOnlyWithItsSchemesKeysAndShowsItsPurse) {
     ASSERT_EQ(Run({"keys", "new", Path("other")}).exitCode, 0);
     EXPECT_EQ(Run({"read", "--dist", dist, "--keys", Path("other/pay.kxkeys")}).exitCode, 1);
     const Outcome missing = Run({"read", "--dist", dist, "--keys", Path("none.kxkeys")});
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.exitCode, kxcard::kFileExit);
     EXPECT_NE(missing.err.find("cannot open key file"), std::string::npos) << missing.err;
 }
 
@@ -193,11 +193,48 @@ TEST_F(KxcardTest, FailedReadsSayWhyOnStderr) {
 
     ASSERT_EQ(Run({"remove", "--dist", dist}).exitCode, 0);
     EXPECT_EQ(Run({"read", "--dist", dist}).exitCode, 1);
+}
 
-    std::filesystem::remove(std::filesystem::path(dist) / "LibaryDir" / "KXD102.so");
-    const Outcome unbound = Run({"read", "--dist", dist});
-    EXPECT_EQ(unbound.exitCode, 1);
-    EXPECT_NE(unbound.err.find("KXD102.so"), std::string::npos) << unbound.err;
+// A script tells what to do next from the exit code alone: try another card, or fix the
+// installation.
+TEST_F(KxcardTest, ExitCodesTellNoCardFromAnInstallationProblem) {
+    const std::string dist = MakeInstallation();
+    const std::string library = (std::filesystem::path(dist) / "LibaryDir" / "KXD102.so").string();
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;
+    } cases[] = {
+        {"no card", {"read", "--dist", dist}, kxcard::kCardExit, "读卡失败"},
+        {"no key file",
+         {"read", "--dist", dist, "--keys", Path("none.kxkeys")},
+         kxcard::kFileExit,
+         "cannot open key file"},
+        {"no installation",
+         {"read", "--dist", folder_.string()},
+         kxcard::kInstallationExit,
+         "has no LibaryDir folder"},
+        {"no installation to place on",
+         {"remove", "--dist", folder_.string()},
+         kxcard::kInstallationExit,
+         "has no LibaryDir folder"},
+        {"reader library missing",
+         {"read", "--dist", dist},
+         kxcard::kInstallationExit,
+         "KXD102.so"},
+        {"bad port", {"read", "--dist", dist, "--port", "COM7"}, kxcard::kUsageExit, "COM7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "reader library missing") {
+            std::filesystem::remove(library);
+        }
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+    }
 }
 
 TEST_F(KxcardTest, BadReaderArgumentsAreRefused) {
@@ -207,7 +244,6 @@ TEST_F(KxcardTest, BadReaderArgumentsAreRefused) {
         {"place", Path("short.mfd"), "--dist", dist},
         {"place", Path("missing.mfd"), "--dist", dist},
         {"place", "--dist", dist},
-        {"remove", "--dist", folder_.string()},  // no LibaryDir: not an installation
         {"read", "--dist", dist, "--port", "COM7"},
         {"read", "--dist", dist, "--model", "kxd103"},
         {"read", "--dist", dist, "extra"},
