@@ -80,7 +80,7 @@ class CentralTest : public ProgramTest {
     void SetUp() override {
         KX_REQUIRE_POSTGRES();
         server().CreateDatabase(kDatabase);
-        ASSERT_EQ(Run({"central", "init", "--to", ConnInfo()}).exitCode, 0);
+        ASSERT_EQ(Run({"central", "init", "--db", ConnInfo()}).exitCode, 0);
     }
 
     static PostgresServer& server() { return PostgresServer::Shared(); }
@@ -90,7 +90,7 @@ class CentralTest : public ProgramTest {
     }
 
     Outcome Ship(const std::string& journal, std::vector<std::string> more = {}) {
-        std::vector<std::string> args{"ship", "--journal", counters_.Path(journal), "--to",
+        std::vector<std::string> args{"ship", "--journal", counters_.Path(journal), "--db",
                                       ConnInfo()};
         args.insert(args.end(), more.begin(), more.end());
         return Run(args);
@@ -243,10 +243,10 @@ TEST_F(CentralTest, AShipThatCannotGoAheadSaysWhyInOneLineAndChangesNothing) {
          "run kxaudit central init"},
         {"password on the command line", ConnInfo() + " password=hunter2", 2,
          "password on the command line"},
-        {"bad conninfo", "host", 2, "--to"},
+        {"bad conninfo", "host", 2, "--db"},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = Run({"ship", "--journal", counters_.Path("a"), "--to", c.to});
+        const Outcome outcome = Run({"ship", "--journal", counters_.Path("a"), "--db", c.to});
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name << ": " << outcome.err;
         EXPECT_EQ(outcome.out, "") << c.name;
         EXPECT_NE(outcome.err.find(c.says), std::string::npos) << c.name << ": " << outcome.err;
@@ -417,7 +417,7 @@ TEST_F(CentralTest, AShipStoppedMidBatchLeavesNoPartOfThatBatch) {
                           "card_check, balance, points, amount, direction, intent_seq, outcome, "
                           "refusal, settlement, hash FROM kx_rows WHERE journal_no = " +
                           journalNo + " AND seq = 1");
-            Background ship(folder_, {"ship", "--journal", counters_.Path("a"), "--to", ConnInfo(),
+            Background ship(folder_, {"ship", "--journal", counters_.Path("a"), "--db", ConnInfo(),
                                       "--batch", "50"});
             WaitForShipperToBlock();
             c.stop();
@@ -442,7 +442,7 @@ TEST_F(CentralTest, AShipStoppedMidBatchLeavesNoPartOfThatBatch) {
 TEST_F(CentralTest, AShipKilledAnywhereGoesOnWithoutAGapOrADuplicate) {
     Busy(counters_.At("a"), 500);  // 2,000 rows
     for (int delay : {5, 20, 40, 60, 90}) {
-        Background ship(folder_, {"ship", "--journal", counters_.Path("a"), "--to", ConnInfo(),
+        Background ship(folder_, {"ship", "--journal", counters_.Path("a"), "--db", ConnInfo(),
                                   "--batch", "20"});
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         ship.Kill();
@@ -568,8 +568,8 @@ TEST_F(CentralTest, ACardCommandThatDoesNotFitChangesNothing) {
         {{"card", "block", "0A0B0C0D", "--reason", "two\nlines"}, "without control characters"},
         {{"card", "block", "0A0B0C0D", "--reason", std::string(256, 'x')}, "at most 255 bytes"},
         {{"card", "unblock", "0A0B0C0D", "--reason", "x"}, "unknown option '--reason'"},
-        {{"card", "lose", "0A0B0C0D"}, "unknown card command 'lose'"},
-        {{"card", "block"}, "which card?"},
+        {{"card", "lose", "0A0B0C0D"}, "unknown action 'lose'"},
+        {{"card", "block"}, "missing argument SERIAL"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

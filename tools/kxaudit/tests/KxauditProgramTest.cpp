@@ -11,6 +11,7 @@
 
 #include "../../../journal/tests/JournalFixtures.h"
 #include "AuditFixtures.h"
+#include "JsonShape.h"
 #include "ProgramTest.h"
 
 namespace kx::test {
@@ -565,6 +566,72 @@ TEST_F(KxauditTest, ABrokenJournalSealedGoesOnInANewOneReadWithIt) {
     EXPECT_NE(report.out.find("0042,07,1,2.00,"), std::string::npos)
         << "the new payment, and none of the sealed part after its last whole row: " << report.out;
     EXPECT_EQ(Run({"cards", "--journal", counters_.Path("a")}).exitCode, 0);
+}
+
+// A program reading any answer gets one JSON object, the totals an object of their own.
+TEST_F(KxauditTest, EveryJournalCommandAnswersInJsonWithItsTotals) {
+    WriteTwoDaysOfTwoCounters();
+    const std::string a = counters_.Path("a");
+    CounterJournal& broken = counters_.At("c", "09");
+    Read(broken, "1A2B3C4D", 1000);
+    Made(broken, "1A2B3C4D", 1000, 100, kPay);
+    kx::testing::TamperWith(counters_.File("c"),
+                            "UPDATE journal_rows SET amount = 1 WHERE seq = 2");
+    const struct {
+        std::vector<std::string> args;
+        std::initializer_list<std::string_view> members;
+    } cases[] = {
+        {{"report", "--journal", a, "--format", "json"}, {"rows", "totals"}},
+        {{"report", "--by=card", "--journal", a, "--format=json"}, {"rows", "totals"}},
+        {{"cards", "--journal", a, "--format", "json"}, {"journals", "cards", "totals"}},
+        {{"pending", "--journal", a, "--format", "json"}, {"pending", "totals"}},
+        {{"verify", "--journal", a, "--format", "json"}, {"verdicts", "totals"}},
+        {{"verify", "--journal", counters_.Path("c"), "--format", "json"}, {"verdicts", "totals"}},
+        {{"journal", "seal", "--journal", counters_.Path("c"), "--reason", "x", "--format", "json"},
+         {"journal", "set_aside", "new_journal", "after_row"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Outcome outcome = Run(c.args);
+        EXPECT_LT(outcome.exitCode, 2) << outcome.err;
+        EXPECT_TRUE(IsJsonObjectWith(outcome.out, c.members));
+    }
+}
+
+// Options before or after the arguments, and --opt=value, mean what they mean apart.
+TEST_F(KxauditTest, OptionsReadTheSameInEveryPlaceAndForm) {
+    WriteTwoDaysOfTwoCounters();
+    const std::string a = counters_.Path("a");
+    const std::string expected = Run({"report", "--journal", a, "--by", "day"}).out;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"report", "--by", "day", "--journal", a},
+                                               {"report", "--journal=" + a, "--by=day"},
+                                               {"report", "--by=day", "--journal", a, "--"}}) {
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, expected) << args[1];
+    }
+}
+
+// Help and the version go to stdout with exit 0, from the same table as the usage.
+TEST_F(KxauditTest, HelpAndVersionGoToStandardOutput) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"-h"},
+                                               {"report", "--help"},
+                                               {"help", "report"},
+                                               {"central", "init", "-h"},
+                                               {"--version"}}) {
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.exitCode, 0) << args[0];
+        EXPECT_EQ(outcome.err, "") << args[0];
+        EXPECT_FALSE(outcome.out.empty()) << args[0];
+    }
+    EXPECT_NE(Run({"report", "--help"}).out.find("--by day|counter|card"), std::string::npos);
+    EXPECT_NE(Run({"verify", "-h"}).out.find("exit status:\n  0  done\n  1  findings"),
+              std::string::npos);
+    EXPECT_NE(Run({"--version"}).out.find("\njournal format 1\ncentral schema "),
+              std::string::npos);
 }
 
 }  // namespace
