@@ -20,6 +20,7 @@
 
 #include "../../../journal/tests/JournalFixtures.h"
 #include "AuditFixtures.h"
+#include "JsonShape.h"
 #include "PostgresServer.h"
 #include "ProgramTest.h"
 #include "cardlist/CardListFile.h"
@@ -579,6 +580,54 @@ TEST_F(CentralTest, ACardCommandThatDoesNotFitChangesNothing) {
         EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
     }
     EXPECT_EQ(Scalar("SELECT count(*) FROM kx_card_blocks"), "0");
+}
+
+// Scripts written when ship and central init took the database as --to go on working.
+TEST_F(CentralTest, TheOlderToOfShipAndCentralInitStillNamesTheDatabaseWithALineSayingSo) {
+    Busy(counters_.At("a"), 1);
+    const Outcome init = Run({"central", "init", "--to", ConnInfo()});
+    EXPECT_EQ(init.exitCode, 0) << init.err;
+    EXPECT_EQ(init.err,
+              "kxaudit central: --to here is an older name of --db, which it stands for\n");
+    const Outcome ship = Run({"ship", "--to", ConnInfo(), "--journal", counters_.Path("a")});
+    EXPECT_EQ(ship.exitCode, 0) << ship.err;
+    EXPECT_EQ(ship.err, "kxaudit ship: --to here is an older name of --db, which it stands for\n");
+    ExpectAllShipped("a");
+    EXPECT_EQ(Run({"report", "--central", "--to", ConnInfo()}).exitCode, 2)
+        << "report's --to is a date";
+}
+
+// A program reading any answer gets one JSON object, the totals an object of their own.
+TEST_F(CentralTest, EveryCentralCommandAnswersInJsonWithItsTotals) {
+    Busy(counters_.At("a"), 1);
+    const std::string db = "--db=" + ConnInfo();
+    const std::string a = counters_.Path("a");
+    const struct {
+        std::vector<std::string> args;
+        std::initializer_list<std::string_view> members;
+    } cases[] = {
+        {{"central", "init", db}, {"database", "schema_from", "schema_to"}},
+        {{"ship", "--journal", a, db}, {"journal", "card_list", "totals"}},
+        {{"card", "block", "0A0B0C0D", "--reason", "lost", db},
+         {"card", "blocked", "card_list_version"}},
+        {{"pull", "--journal", a, db}, {"file", "version", "changes", "blocked"}},
+        {{"card", "unblock", "0A0B0C0D", db}, {"card", "blocked", "changed"}},
+        {{"report", "--central", db}, {"rows", "totals"}},
+        {{"cards", "--central", db}, {"findings", "totals"}},
+        {{"pending", "--central", db}, {"pending", "totals"}},
+        {{"verify", "--central", db}, {"verdicts", "totals"}},
+        {{"central", "add-counter", "--shop", "0042", "--counter", "07", db}, {"role", "password"}},
+        {{"central", "remove-counter", "--shop", "0042", "--counter", "07", db},
+         {"shop", "counter", "removed"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--format", "json"});
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_TRUE(IsJsonObjectWith(outcome.out, c.members));
+    }
 }
 
 }  // namespace
