@@ -41,7 +41,7 @@ trap 'rm -rf "$work"' EXIT
 now() { date +%s.%N; }
 rate() { awk -v n="$1" -v s="$2" -v e="$3" 'BEGIN { printf "%.0f", n / (e - s) }'; }
 sql() { psql -X -q -At -h "$KX_TEST_PG_FOLDER" -p "$KX_TEST_PG_PORT" -U kx kx_central -c "$1"; }
-"$kxaudit" central init --to "$to"
+"$kxaudit" central init --db "$to"
 
 echo "== 1. one counter's stream"
 "$generate" "$work/one" "$stream" 1 5000 0 9 >/dev/null
@@ -49,6 +49,7 @@ reference=${KX_BENCH_REFERENCE:-}
 if [ -n "$reference" ]; then
     psql -X -q -h "$KX_TEST_PG_FOLDER" -p "$KX_TEST_PG_PORT" -U kx -d kx_central \
         -c "CREATE DATABASE kx_reference ENCODING 'UTF8' TEMPLATE template0"
+    # --to: the database's name in older builds too.
     "$reference" central init --to "${to/kx_central/kx_reference}" >/dev/null
 fi
 # Seconds for one ship of the whole stream by kxaudit $1 into database $2, in batches of $3.
@@ -79,7 +80,7 @@ echo "== 2. 100 counters at once"
 total=$("$generate" "$work/hundred" $((per_counter * 100)) 100 20000 0 8 | awk '{ print $1 }')
 start=$(now)
 for journal in "$work"/hundred/*.db; do
-    ("$kxaudit" ship --journal "$journal" --to "$to" >/dev/null 2>"$journal.err"; echo $? >"$journal.exit") &
+    ("$kxaudit" ship --journal "$journal" --db "$to" >/dev/null 2>"$journal.err"; echo $? >"$journal.exit") &
 done
 wait
 end=$(now)
@@ -100,7 +101,7 @@ wait
 end=$(now)
 echo "journals written in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.0f", e - s }') s"
 start=$(now)
-ls "$work"/chain*/*.db | xargs -P 4 -I{} "$kxaudit" ship --journal {} --to "$to" --batch 20000 >/dev/null
+ls "$work"/chain*/*.db | xargs -P 4 -I{} "$kxaudit" ship --journal {} --db "$to" --batch 20000 >/dev/null
 end=$(now)
 held=$(sql "SELECT count(*) FROM kx_rows")
 echo "shipped $held rows from $(ls "$work"/chain*/*.db | wc -l) journals in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.0f", e - s }') s ($(rate "$held" "$start" "$end") rows/s, 4 at once)"

@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 db="host=127.0.0.1 port=$KX_TEST_PG_PORT dbname=kx_central user=kx"
 psql() { command psql -X -q -t -A -h "$KX_TEST_PG_FOLDER" -p "$KX_TEST_PG_PORT" -U kx kx_central "$@"; }
 
-"$kxaudit" central init --to "$db" >/dev/null
+"$kxaudit" central init --db "$db" >/dev/null
 psql -c "INSERT INTO kx_card_blocks (serial, blocked, reason, source, version)
          SELECT upper(lpad(to_hex(i), 8, '0')), true, '挂失 ' || i, 'person', i
          FROM generate_series(1, $cards) i"

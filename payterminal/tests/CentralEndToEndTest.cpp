@@ -67,7 +67,7 @@ void CentralEndToEndTest::initTestCase() {
     server.CreateDatabase(kDatabase);
     const Run init = Program(
         KX_KXAUDIT,
-        {"central", "init", "--to", QString::fromStdString(server.SocketConnInfo(kDatabase))});
+        {"central", "init", "--db", QString::fromStdString(server.SocketConnInfo(kDatabase))});
     QVERIFY2(init.exitCode == 0, qPrintable(init.out));
     QVERIFY(QDir(reader_.path()).mkpath("LibaryDir"));
     for (const QString& library : QString(KX_SIM_LIBRARIES).split(',')) {

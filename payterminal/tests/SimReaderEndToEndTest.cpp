@@ -683,10 +683,9 @@ void SimReaderEndToEndTest::kxauditAddsUpWhatTheWindowsDid() {
     const ToolRun report =
         RunTool(KX_KXAUDIT, {"report", "--journal", journal, "--by", "day", "--format", "json"});
     QVERIFY2(report.exitCode == 0, report.err.constData());
-    const QJsonArray days = QJsonDocument::fromJson(report.out).array();
-    QVERIFY2(days.size() >= 2, report.out.constData());
-    const QJsonObject total = days.last().toObject();
-    QCOMPARE(total.value("day").toString(), "total");
+    const QJsonObject answer = QJsonDocument::fromJson(report.out).object();
+    QVERIFY2(answer.value("rows").toArray().size() >= 2, report.out.constData());
+    const QJsonObject total = answer.value("totals").toObject();
     QCOMPARE(total.value("recharges_sum_cents").toInteger() -
                  total.value("payments_sum_cents").toInteger(),
              moved);
@@ -725,7 +724,7 @@ QJsonObject ReportTotal(const QString& journal) {
     if (report.exitCode != 0) {
         qFatal("kxaudit report failed: %s", report.err.constData());
     }
-    return QJsonDocument::fromJson(report.out).array().last().toObject();
+    return QJsonDocument::fromJson(report.out).object().value("totals").toObject();
 }
 
 void SimReaderEndToEndTest::clerkFollowingTheScreenMovesTheCardOnce_data() {

@@ -25,10 +25,10 @@ TEST(CentralShip, KxauditShipsAJournalToTheCentralDatabaseOverTcp) {
     if (port == nullptr) {
         GTEST_SKIP() << "central database tests skipped: no server (KX_TEST_PG_PORT unset)";
     }
-    // The password travels in PGPASSWORD, as the README tells operators to give it with --to.
+    // The password travels in PGPASSWORD, as the README tells operators to give it with --db.
     const std::string connInfo =
         std::string("host=127.0.0.1 port=") + port + " dbname=kx_central user=kx";
-    const std::wstring to = L" --to \"" + std::wstring(connInfo.begin(), connInfo.end()) + L"\"";
+    const std::wstring to = L" --db \"" + std::wstring(connInfo.begin(), connInfo.end()) + L"\"";
     const fs::path kxaudit = DistFolder() / "kxaudit.exe";
 
     const fs::path folder = fs::temp_directory_path() / "kx_central_ship";
