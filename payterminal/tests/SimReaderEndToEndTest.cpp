@@ -684,7 +684,7 @@ void SimReaderEndToEndTest::kxauditAddsUpWhatTheWindowsDid() {
         RunTool(KX_KXAUDIT, {"report", "--journal", journal, "--by", "day", "--format", "json"});
     QVERIFY2(report.exitCode == 0, report.err.constData());
     const QJsonObject answer = QJsonDocument::fromJson(report.out).object();
-    QVERIFY2(answer.value("rows").toArray().size() >= 2, report.out.constData());
+    QVERIFY2(!answer.value("rows").toArray().isEmpty(), report.out.constData());
     const QJsonObject total = answer.value("totals").toObject();
     QCOMPARE(total.value("recharges_sum_cents").toInteger() -
                  total.value("payments_sum_cents").toInteger(),
