@@ -94,8 +94,9 @@ TEST(CapturePrinterProgramTest, DrawsEachJobAsAPicture) {
     std::ofstream(folder / "job-0007.png") << "an earlier run's";
     const fs::path file = folder / "bytes.bin";
     uint16_t port = 0;
+    // Options after the arguments, and --opt=value, as any other command line takes them.
     FILE* output = StartCapturePrinter(
-        "--connections 1 --png " + folder.string() + " --paper 80 0 " + file.string(), port);
+        "--connections 1 0 " + file.string() + " --png " + folder.string() + " --paper=80", port);
     ASSERT_NE(output, nullptr);
 
     SendTo(port, std::string("\x1B@A\n\x1DV0", 7) + "\x1B@B\n");
