@@ -48,12 +48,23 @@ status=$?
 run kxcard.exe place demo.mfd >/dev/null || fail "kxcard.exe place failed"
 cp DataBase/KXConF.ini settings-before.ini
 
-# The first visible window whose class (Wine: the program file) or title matches, waited for.
+# The first visible window whose class (Wine: the program file) or title matches, waited for up
+# to 60 s. Not with xdotool's --sync: a search exits at once with BadWindow when a window it has
+# listed is gone before it reads it, as Wine's start-up windows are, and that ended the wait
+# after a few seconds with no window found.
+find_window() {  # find_window --classname|--name PATTERN
+    deadline=$(($(date +%s) + 60))
+    while [ "$(date +%s)" -lt "$deadline" ]; do
+        found=$(xdotool search --onlyvisible "$1" "$2" 2>/dev/null | head -n 1)
+        [ -n "$found" ] && echo "$found" && return 0
+        sleep 0.2
+    done
+}
 window_of() {
-    timeout 60 xdotool search --sync --onlyvisible --classname "$1" 2>/dev/null | head -n 1
+    find_window --classname "$1"
 }
 window_named() {
-    timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+    find_window --name "$1"
 }
 balance_cents() {
     run kxcard.exe decode demo.mfd | sed -n 's/.*"StoreMoney":\([0-9]*\).*/\1/p'
