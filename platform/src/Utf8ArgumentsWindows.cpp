@@ -1,16 +1,12 @@
-#include "Utf8Arguments.h"
-
-#ifdef _WIN32
 #include <windows.h>
 
 #include <shellapi.h>  // after windows.h, which it needs
 
-#include "gbk/Gbk.h"
-#endif
+#include "WindowsText.h"
+#include "platform/Utf8Arguments.h"
 
-namespace kx::tool {
+namespace kx {
 
-#ifdef _WIN32
 std::vector<std::string> Utf8Arguments(int, char**) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -21,14 +17,5 @@ std::vector<std::string> Utf8Arguments(int, char**) {
     LocalFree(wide);
     return args;
 }
-#else
-std::vector<std::string> Utf8Arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + 1, argv + argc);
-}
-#endif
 
-std::filesystem::path PathFromUtf8(const std::string& text) {
-    return std::u8string(text.begin(), text.end());
-}
-
-}  // namespace kx::tool
+}  // namespace kx

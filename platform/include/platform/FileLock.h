@@ -1,47 +1,38 @@
 #pragma once
-// The few system calls the simulated reader needs, each behind one function, for POSIX and Windows.
+// An exclusive lock on a file between processes (flock on POSIX, LockFileEx on Windows).
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <span>
+#include <string>
 
-namespace kx::sim {
+namespace kx {
 
-// The folder of the shared library (or program) this code is linked into, as it was loaded:
-// a library reached through a symbolic link keeps the link's folder.
-std::filesystem::path ThisModuleFolder();
-
-// The folder of the running program's executable.
-std::filesystem::path ProgramFolder();
-
-enum class NewFile { Written, Exists, Failed };
-
-// Creates the file, which must not exist yet, writes it whole and flushes it to the disk before
-// returning. On a failure after creating it the file is removed again.
-NewFile WriteNewFileDurably(const std::filesystem::path& path, std::span<const uint8_t> bytes);
-
-// Replaces target by source in one step (both in the same folder); false on failure.
-bool RenameOver(const std::filesystem::path& source, const std::filesystem::path& target);
-
-// An exclusive advisory lock on a file, created when missing, from construction to destruction
-// (flock on POSIX, LockFileEx on Windows). Waits while another process holds it; other locks on
-// the same file in this process wait too.
+// Holds the lock from construction to destruction; the system lets it go when the process ends
+// in any way. Two FileLocks of one file exclude each other also within one process. The lock
+// file is made when missing; an existing one is locked even where it cannot be written.
 class FileLock {
   public:
+    // Waits as long as another holder keeps the lock.
     explicit FileLock(const std::filesystem::path& path);
-    // Waits no longer than `wait` for another holder; not Held() when it did not let go.
+    // Waits no longer than `wait` (zero: not at all) for another holder to let go.
     FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait);
     ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&&) = delete;
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // False when the file could not be opened or locked.
     bool Held() const { return held_; }
+    // Not held because another holder kept it for the whole wait.
+    bool Busy() const { return !held_ && problem_.empty(); }
+    // Not held because the file could not be opened or locked: the system's reason, else empty.
+    const std::string& Problem() const { return problem_; }
 
   private:
-    std::intptr_t handle_;  // the file descriptor, or the Windows HANDLE
+    std::string problem_;        // first: opening the file may give the reason
+    std::intptr_t handle_ = -1;  // the file descriptor, or the Windows HANDLE; -1 when none
     bool held_ = false;
 };
 
-}  // namespace kx::sim
+}  // namespace kx

@@ -1,0 +1,9 @@
+#include "platform/Utf8Arguments.h"
+
+namespace kx {
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+}  // namespace kx
