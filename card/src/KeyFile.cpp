@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "KeyFileStore.h"
+#include "platform/DurableFile.h"
+#include "platform/Utf8Path.h"
 
 namespace kx {
 
@@ -158,13 +160,8 @@ SchemeKeySet ParseKeyFile(std::string_view text, const std::string& fileName) {
     return set;
 }
 
-std::string KeyFileName(const std::filesystem::path& file) {
-    const std::u8string name = file.u8string();
-    return std::string(name.begin(), name.end());
-}
-
 SchemeKeySet LoadKeyFile(const std::filesystem::path& file) {
-    return ParseKeyFile(key_file_store::Read(file), KeyFileName(file));
+    return ParseKeyFile(key_file_store::Read(file), PathToUtf8(file));
 }
 
 void SaveKeyFile(const std::filesystem::path& file, const SchemeKeySet& set) {
@@ -175,5 +172,18 @@ void ProtectKeyFileForMachine(const std::filesystem::path& file) {
     LoadKeyFile(file);  // only a key file is protected
     key_file_store::ProtectForMachine(file);
 }
+
+namespace key_file_store {
+
+void WriteOwnerOnly(const std::filesystem::path& file, std::string_view bytes) {
+    DurableReplace ownerOnly;
+    ownerOnly.permissions =
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    if (const std::error_code error = ReplaceFileDurably(file, bytes, ownerOnly)) {
+        throw KeyFileError("cannot write key file '" + PathToUtf8(file) + "': " + error.message());
+    }
+}
+
+}  // namespace key_file_store
 
 }  // namespace kx

@@ -13,4 +13,8 @@ std::string Read(const std::filesystem::path& file);
 void Write(const std::filesystem::path& file, std::string_view text);
 void ProtectForMachine(const std::filesystem::path& file);
 
+// Replaces the file durably, readable and writable by its owner only from its first byte (the
+// same on every system: KeyFile.cpp).
+void WriteOwnerOnly(const std::filesystem::path& file, std::string_view bytes);
+
 }  // namespace kx::key_file_store

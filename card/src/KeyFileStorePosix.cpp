@@ -8,13 +8,14 @@
 
 #include "KeyFileStore.h"
 #include "card/KeyFile.h"
+#include "platform/Utf8Path.h"
 
 namespace kx::key_file_store {
 
 namespace {
 
 KeyFileError SystemError(const std::string& what, const std::filesystem::path& file) {
-    return KeyFileError(what + " '" + KeyFileName(file) + "': " + std::strerror(errno));
+    return KeyFileError(what + " '" + PathToUtf8(file) + "': " + std::strerror(errno));
 }
 
 class Descriptor {
@@ -45,12 +46,12 @@ std::string Read(const std::filesystem::path& file) {
         throw SystemError("cannot read key file", file);
     }
     if (!S_ISREG(status.st_mode)) {
-        throw KeyFileError("'" + KeyFileName(file) + "' is not a file");
+        throw KeyFileError("'" + PathToUtf8(file) + "' is not a file");
     }
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-        throw KeyFileError("key file '" + KeyFileName(file) + "' is open to other users (mode " +
+        throw KeyFileError("key file '" + PathToUtf8(file) + "' is open to other users (mode " +
                            mode + "); make it its owner's alone: chmod 600");
     }
     std::string text;
@@ -72,33 +73,11 @@ std::string Read(const std::filesystem::path& file) {
 }
 
 void Write(const std::filesystem::path& file, std::string_view text) {
-    // mkstemp makes the file 0600 before a byte of it is written.
-    std::string temporary = file.string() + ".XXXXXX";
-    const Descriptor fd(::mkstemp(temporary.data()));
-    if (fd.get() < 0) {
-        throw SystemError("cannot write key file", file);
-    }
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t put = ::write(fd.get(), text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            break;
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    if (written != text.size() || ::fsync(fd.get()) != 0 ||
-        ::rename(temporary.c_str(), file.c_str()) != 0) {
-        const KeyFileError error = SystemError("cannot write key file", file);
-        ::unlink(temporary.c_str());
-        throw error;
-    }
+    WriteOwnerOnly(file, text);
 }
 
 void ProtectForMachine(const std::filesystem::path& file) {
-    throw KeyFileError("DPAPI is a Windows service; here '" + KeyFileName(file) +
+    throw KeyFileError("DPAPI is a Windows service; here '" + PathToUtf8(file) +
                        "' is protected by its mode: keep it 0600, owned by the counter's user");
 }
 

@@ -8,6 +8,7 @@
 
 #include "KeyFileStore.h"
 #include "card/KeyFile.h"
+#include "platform/Utf8Path.h"
 
 namespace kx::key_file_store {
 
@@ -19,34 +20,13 @@ constexpr std::string_view kProtectedMagic = "KXKEYS-DPAPI 1\n";
 std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw KeyFileError("cannot open key file '" + KeyFileName(file) + "'");
+        throw KeyFileError("cannot open key file '" + PathToUtf8(file) + "'");
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        throw KeyFileError("cannot read key file '" + KeyFileName(file) + "'");
+        throw KeyFileError("cannot read key file '" + PathToUtf8(file) + "'");
     }
     return bytes;
-}
-
-void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw KeyFileError("cannot write key file '" + KeyFileName(file) + "'");
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw KeyFileError("cannot write key file '" + KeyFileName(file) + "'");
-    }
 }
 
 bool IsProtected(std::string_view bytes) {
@@ -70,7 +50,7 @@ std::string Protected(std::string_view text, const std::filesystem::path& file) 
     DATA_BLOB out{};
     if (!CryptProtectData(&in, L"KXKEYS", nullptr, nullptr, nullptr,
                           CRYPTPROTECT_LOCAL_MACHINE | CRYPTPROTECT_UI_FORBIDDEN, &out)) {
-        throw KeyFileError("DPAPI could not protect key file '" + KeyFileName(file) + "'");
+        throw KeyFileError("DPAPI could not protect key file '" + PathToUtf8(file) + "'");
     }
     return std::string(kProtectedMagic) + TakeBlob(out);
 }
@@ -86,7 +66,7 @@ std::string Read(const std::filesystem::path& file) {
     DATA_BLOB out{};
     if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
                             &out)) {
-        throw KeyFileError("key file '" + KeyFileName(file) +
+        throw KeyFileError("key file '" + PathToUtf8(file) +
                            "' was protected on another machine: install it again from the copy "
                            "kept offline");
     }
@@ -96,7 +76,7 @@ std::string Read(const std::filesystem::path& file) {
 void Write(const std::filesystem::path& file, std::string_view text) {
     std::error_code error;
     const bool wasProtected = std::filesystem::exists(file, error) && IsProtected(ReadBytes(file));
-    WriteBytes(file, wasProtected ? Protected(text, file) : std::string(text));
+    WriteOwnerOnly(file, wasProtected ? Protected(text, file) : std::string(text));
 }
 
 void ProtectForMachine(const std::filesystem::path& file) {
@@ -104,7 +84,7 @@ void ProtectForMachine(const std::filesystem::path& file) {
     if (IsProtected(bytes)) {
         return;
     }
-    WriteBytes(file, Protected(bytes, file));
+    WriteOwnerOnly(file, Protected(bytes, file));
 }
 
 }  // namespace kx::key_file_store

@@ -5,8 +5,9 @@
 #include <string>
 #include <type_traits>
 
-#include "DynamicLibrary.h"
 #include "card/ReaderSdk.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/Utf8Path.h"
 
 namespace kx {
 
@@ -88,18 +89,14 @@ std::span<const SdkFunction> FunctionsOf(ReaderModel model) {
     return kRfBeepExitFunctions;
 }
 
-std::string PathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
 ModelSdk BindModel(const std::filesystem::path& libraryFolder, ReaderModel model, ReaderOps ops) {
     const auto name = kReaderModelNames[static_cast<std::size_t>(model)];
     const std::filesystem::path path = libraryFolder / (std::string(name) + kLibrarySuffix);
     std::string reason;
     void* library = LoadLibraryForever(path, reason);
     if (library == nullptr) {
-        throw SdkBindError("Cannot load the reader library \"" + PathText(path) + "\": " + reason);
+        throw SdkBindError("Cannot load the reader library \"" + PathToUtf8(path) +
+                           "\": " + reason);
     }
     ModelSdk sdk;
     for (const SdkFunction& function : FunctionsOf(model)) {
@@ -108,7 +105,7 @@ ModelSdk BindModel(const std::filesystem::path& libraryFolder, ReaderModel model
         }
         const RawFunction found = FindLibraryFunction(library, function.name);
         if (found == nullptr) {
-            throw SdkBindError("The reader library \"" + PathText(path) + "\" has no function " +
+            throw SdkBindError("The reader library \"" + PathToUtf8(path) + "\" has no function " +
                                function.name);
         }
         function.store(sdk, found);

@@ -3,21 +3,13 @@
 #include <system_error>
 
 #include "cardlist/CardListFile.h"
+#include "platform/Utf8Path.h"
 #include "settings/CentralOptions.h"
 #include "settings/TerminalOptions.h"
 
 namespace kx {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string PathText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
 
 CounterCardList CounterCardList::ForProgram(const fs::path& programFolder) {
     std::error_code error;
@@ -67,7 +59,7 @@ void CounterCardList::Refresh() {
         problem_.clear();
         return;
     }
-    problem_ = "The card list " + PathText(*file_) + " failed its check (" + reading.problem +
+    problem_ = "The card list " + PathToUtf8(*file_) + " failed its check (" + reading.problem +
                "): " +
                (haveGood_ ? "the list of version " + std::to_string(inUse_.version) +
                                 " read before stays in use."

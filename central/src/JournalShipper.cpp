@@ -4,6 +4,7 @@
 #include "central/CentralSchema.h"
 #include "journal/JournalFile.h"
 #include "journal/JournalShipping.h"
+#include "platform/Utf8Path.h"
 
 namespace kx {
 namespace {
@@ -56,10 +57,7 @@ CentralError ChainsPart(const CentralDatabase& db, const CentralJournal& journal
         last ? " (shop " + last->shop + " counter " + last->counter + ")" : "";
     const std::string central = "the central database's journal J" + journal.number +
                                 " of the same id (" + centralCounter + ")";
-    const std::string path = [&] {
-        const std::u8string text = file.path().u8string();
-        return std::string(text.begin(), text.end());
-    }();
+    const std::string path = PathToUtf8(file.path());
     if (differ > localHead) {
         return CentralError(CentralError::Reason::ChainsPart,
                             "the journal " + path + local + " ends at row " +

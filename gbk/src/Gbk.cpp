@@ -157,12 +157,6 @@ std::string GbkPieceToUtf8(std::string_view gbk, size_t& undecoded) {
     return Decode(gbk, true, undecoded);
 }
 
-#ifdef _WIN32
-std::string WideToUtf8(const std::wstring& wide) {
-    return FromWide(CP_UTF8, wide).value_or(std::string());
-}
-#endif
-
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
 #ifdef _WIN32
     const auto wide = ToWide(CP_UTF8, utf8);

@@ -8,11 +8,11 @@
 
 #include "card/CardTransactions.h"
 #include "cardlist/CounterCardList.h"
-#include "terminal/TerminalJournal.h"
+#include "platform/ProgramFolder.h"
 #include "settings/TerminalOptions.h"
+#include "terminal/TerminalJournal.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/PictureWindow.h"
-#include "widgets/ProgramFolder.h"
 
 class QAction;
 class QCheckBox;

@@ -6,6 +6,7 @@
 #include "crypto/SystemCrypto.h"
 #include "journal/JournalFormat.h"
 #include "journal/RowColumns.h"
+#include "platform/Utf8Path.h"
 #include "settings/WritePermission.h"
 
 namespace kx::journal {
@@ -142,13 +143,6 @@ std::vector<JournalRow> ReadAll(sqlite::Statement& s) {
         rows.push_back(ReadRow(s));
     }
     return rows;
-}
-
-std::string Utf8(const fs::path& path) {
-    std::error_code error;
-    const fs::path full = fs::absolute(path, error);
-    const std::u8string text = (error ? path : full).u8string();
-    return std::string(text.begin(), text.end());
 }
 
 struct SchemaObject {
@@ -452,7 +446,7 @@ JournalError Failure(Access access, const fs::path& file, JournalError::Reason r
                      const std::string& why) {
     const std::string action =
         access == Access::Write ? "Unable to write to the journal" : "Unable to read the journal";
-    const std::string named = file.empty() ? "" : " " + Utf8(file);
+    const std::string named = file.empty() ? "" : " " + FullPathToUtf8(file);
     return JournalError(reason, action + named + ": " + why + ".");
 }
 

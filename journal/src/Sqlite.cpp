@@ -2,18 +2,12 @@
 
 #include <thread>
 
+#include "platform/Utf8Path.h"
+
 namespace kx::sqlite {
-namespace {
-
-std::string Utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
 
 Connection::Connection(const std::filesystem::path& file, int flags)
-    : Connection(Utf8(file), flags & ~SQLITE_OPEN_URI) {}
+    : Connection(PathToUtf8(file), flags & ~SQLITE_OPEN_URI) {}
 
 Connection::Connection(const std::string& uri, int flags) {
     const int result = sqlite3_open_v2(uri.c_str(), &db_, flags | SQLITE_OPEN_EXRESCODE, nullptr);

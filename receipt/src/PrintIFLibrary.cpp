@@ -1,15 +1,10 @@
 #include "receipt/PrintIFLibrary.h"
 
-#include "DynamicLibrary.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/Utf8Path.h"
 
 namespace kx {
 namespace {
-
-// UTF-8, as all text in the program.
-std::string PathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 // Stores the export `name` in `slot`; false when the library lacks it.
 template <typename Function>
@@ -32,7 +27,7 @@ std::unique_ptr<PrintIFLibrary> PrintIFLibrary::Load(const std::filesystem::path
     std::string reason;
     void* library = LoadLibraryForever(file, reason);
     if (library == nullptr) {
-        error = "cannot load " + PathText(file) + ": " + reason;
+        error = "cannot load " + PathToUtf8(file) + ": " + reason;
         return nullptr;
     }
     Exports e{};
@@ -50,7 +45,7 @@ std::unique_ptr<PrintIFLibrary> PrintIFLibrary::Load(const std::filesystem::path
     };
     for (const auto& [name, found] : bound) {
         if (!found) {
-            error = PathText(file) + " has no function " + name;
+            error = PathToUtf8(file) + " has no function " + name;
             return nullptr;
         }
     }

@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
 #include "gbk/Gbk.h"
+#include "platform/Utf8Path.h"
 #include "settings/AtomicFile.h"
 #include "settings/BoundedFile.h"
 #include "settings/IniText.h"
@@ -12,14 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string PathText(const fs::path& file) {
-    std::error_code error;
-    const fs::path full = fs::absolute(file, error);
-    // UTF-8 like all text in the program, also where the system's own path text is GBK.
-    const std::u8string path = (error ? file : full).u8string();
-    return std::string(path.begin(), path.end());
-}
-
 IniValues ReadValues(const fs::path& file) {
     BoundedFile read = ReadBoundedFile(file, kMaxIniFileBytes);
     using Result = BoundedFile::Result;
@@ -29,23 +22,23 @@ IniValues ReadValues(const fs::path& file) {
         case Result::Missing:
             return IniValues(std::nullopt);
         case Result::NotAFile:
-            return IniValues(std::nullopt, "The settings file " + PathText(file) +
+            return IniValues(std::nullopt, "The settings file " + FullPathToUtf8(file) +
                                                " is not a regular file: the defaults are used.");
         case Result::TooLarge:
-            return IniValues(std::nullopt, "The settings file " + PathText(file) +
+            return IniValues(std::nullopt, "The settings file " + FullPathToUtf8(file) +
                                                " is larger than 1 MB, which no settings file is: "
                                                "the defaults are used.");
         case Result::Failed:
             break;
     }
-    return IniValues(std::nullopt, "The settings file " + PathText(file) +
+    return IniValues(std::nullopt, "The settings file " + FullPathToUtf8(file) +
                                        " can't be read: the defaults are used.");
 }
 
 }  // namespace
 
 IniWriteError IniWriteError::ForFile(const fs::path& file) {
-    return IniWriteError("Unable to write to " + PathText(file) + ".");
+    return IniWriteError("Unable to write to " + FullPathToUtf8(file) + ".");
 }
 
 IniFile::IniFile(fs::path path) : path_(std::move(path)) {}

@@ -1,5 +1,6 @@
 #include "settings/TerminalOptions.h"
 
+#include "platform/Utf8Path.h"
 #include "settings/IniFile.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ fs::path SettingsNamedFile(const fs::path& programFolder, std::string value) {
 #ifndef _WIN32
     std::replace(value.begin(), value.end(), '\\', '/');
 #endif
-    return programFolder / fs::path(std::u8string(value.begin(), value.end()));
+    return programFolder / PathFromUtf8(value);
 }
 
 std::string LoadTerminalOptions(const fs::path& programFolder, TQJOption& option) {

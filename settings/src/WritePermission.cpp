@@ -1,5 +1,7 @@
 #include "settings/WritePermission.h"
 
+#include "platform/Utf8Path.h"
+
 namespace kx {
 namespace {
 
@@ -10,11 +12,6 @@ constexpr fs::perms kAnyWrite =
 
 bool HasWriteBit(const fs::file_status& status) {
     return (status.permissions() & kAnyWrite) != fs::perms::none;
-}
-
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 }  // namespace
@@ -33,11 +30,11 @@ std::optional<std::string> WhyNotWritable(const fs::path& file) {
     const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     const fs::file_status folderStatus = fs::status(folder, error);
     if (!fs::is_directory(folderStatus)) {
-        return "the folder " + Utf8(folder) + " does not exist";
+        return "the folder " + PathToUtf8(folder) + " does not exist";
     }
 #ifndef _WIN32
     if (!HasWriteBit(folderStatus)) {
-        return "the folder " + Utf8(folder) + " is read-only";
+        return "the folder " + PathToUtf8(folder) + " is read-only";
     }
 #endif
     return std::nullopt;

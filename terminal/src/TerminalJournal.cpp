@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/Utf8Path.h"
 #include "settings/JournalOptions.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/BackgroundShip.h"
@@ -67,9 +68,8 @@ std::string TerminalJournal::ProblemAtStart() {
         if (report.whole()) {
             return {};
         }
-        const std::u8string file = journal_->file().u8string();
-        return "The journal " + std::string(file.begin(), file.end()) +
-               " failed its integrity check (" + report.problem +
+        return "The journal " + PathToUtf8(journal_->file()) + " failed its integrity check (" +
+               report.problem +
                "); payments and recharges wait until kxaudit verify finds it whole, or it is "
                "sealed with kxaudit journal seal.";
     } catch (const JournalError& error) {

@@ -2,11 +2,11 @@
 
 #include <iostream>
 
+#include "platform/ProgramFolder.h"
 #include "terminal/CounterCardLayer.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ExitWhenShown.h"
 #include "widgets/Fonts.h"
-#include "widgets/ProgramFolder.h"
 #include "widgets/ProgramFontConfig.h"
 
 namespace kx {

@@ -3,8 +3,9 @@
 #include <cstdlib>
 
 #include "card/MemberCard.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Utf8Path.h"
 #include "settings/JournalOptions.h"
-#include "simreader/Platform.h"
 
 namespace kx::audit {
 namespace {
@@ -18,7 +19,7 @@ std::string DateValue(std::string_view option, const std::string& value) {
 
 void Store(std::string_view option, const std::string& value, AuditArguments& arguments) {
     if (option == "--journal") {
-        arguments.journals.emplace_back(std::u8string(value.begin(), value.end()));
+        arguments.journals.push_back(PathFromUtf8(value));
     } else if (option == "--from") {
         arguments.from = DateValue(option, value);
     } else if (option == "--to") {
@@ -91,7 +92,7 @@ std::vector<std::filesystem::path> JournalPaths(const AuditArguments& arguments)
     if (!arguments.journals.empty()) {
         return arguments.journals;
     }
-    const JournalOptions options = LoadJournalOptions(sim::ProgramFolder());
+    const JournalOptions options = LoadJournalOptions(ProgramFolder());
     if (options.file.empty()) {
         throw UsageError(
             "the File key of [KXJournal] in DataBase/KXConF.ini is empty: name a journal with "

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "AuditText.h"
+#include "platform/Utf8Path.h"
 
 namespace kx::audit {
 
@@ -46,7 +47,7 @@ std::optional<fs::path> SealedFile(const fs::path& journal, const JournalId& id)
 
 JournalError Refused(const fs::path& path, const std::string& why) {
     return JournalError(JournalError::Reason::BrokenChain,
-                        "Unable to read the journal " + PathText(path) + ": " + why +
+                        "Unable to read the journal " + PathToUtf8(path) + ": " + why +
                             "; kxaudit verify says more, and --unverified reads it unchecked.");
 }
 
@@ -58,9 +59,9 @@ std::vector<JournalSource> OpenHistory(const std::vector<fs::path>& paths,
     for (const fs::path& path : paths) {
         JournalFile file(path);
         if (Holds(sources, file.id())) {
-            notes.push_back(
-                {PathText(path) + " is journal " + HexText(file.id()) + ", given before: read once",
-                 false});
+            notes.push_back({PathToUtf8(path) + " is journal " + HexText(file.id()) +
+                                 ", given before: read once",
+                             false});
             continue;
         }
         sources.push_back({path, std::move(file), std::nullopt, {}});
@@ -74,7 +75,7 @@ std::vector<JournalSource> OpenHistory(const std::vector<fs::path>& paths,
         const fs::path goesOnIn = sources[i].path;
         const auto sealed = SealedFile(goesOnIn, link->sealed.id);
         if (!sealed) {
-            notes.push_back({PathText(goesOnIn) + " goes on after row " +
+            notes.push_back({PathToUtf8(goesOnIn) + " goes on after row " +
                                  std::to_string(link->sealed.seq) + " of journal " +
                                  HexText(link->sealed.id) + ", which is not beside it",
                              true});
@@ -90,7 +91,7 @@ std::optional<std::string> SealedPartProblem(const JournalSource& source,
                                              const std::vector<JournalRow>& rows) {
     const JournalLink& link = *source.sealedAt;
     const std::string where = "row " + std::to_string(link.sealed.seq) + ", where " +
-                              PathText(source.goesOnIn) + " goes on,";
+                              PathToUtf8(source.goesOnIn) + " goes on,";
     if (report.rows < link.sealed.seq) {
         return where + " is not reached: " + report.problem;
     }

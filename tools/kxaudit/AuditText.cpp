@@ -129,9 +129,4 @@ std::string CommaList(const std::vector<std::string>& items) {
     return text;
 }
 
-std::string PathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 }  // namespace kx::audit

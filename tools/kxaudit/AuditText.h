@@ -2,7 +2,6 @@
 // How kxaudit writes money, times and rows.
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +26,5 @@ std::string Printable(std::string_view text);
 
 // "a, b, c".
 std::string CommaList(const std::vector<std::string>& items);
-// A path as UTF-8 text.
-std::string PathText(const std::filesystem::path& path);
 
 }  // namespace kx::audit

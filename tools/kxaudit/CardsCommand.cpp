@@ -9,6 +9,7 @@
 #include "CentralCommands.h"
 #include "Commands.h"
 #include "JsonObject.h"
+#include "platform/Utf8Path.h"
 
 namespace kx::audit {
 namespace {
@@ -55,7 +56,7 @@ std::string AsTable(const std::vector<LoadedJournal>& journals,
                     const std::vector<CardHistory>& cards, bool unverified) {
     std::string text = unverified ? kUnverifiedLine : "";
     for (const LoadedJournal& journal : journals) {
-        text += journal.name + "  " + Printable(PathText(journal.path)) + "  journal " +
+        text += journal.name + "  " + Printable(PathToUtf8(journal.path)) + "  journal " +
                 HexText(journal.id) + "\n";
     }
     size_t wrong = 0;
@@ -93,7 +94,7 @@ std::string AsJson(const std::vector<LoadedJournal>& journals,
         std::string(unverified ? "{\"unverified\": true, " : "{") + "\"journals\": [";
     for (size_t i = 0; i < journals.size(); ++i) {
         text += std::string(i == 0 ? "" : ", ") + "{\"name\": " + JsonString(journals[i].name) +
-                ", \"path\": " + JsonString(PathText(journals[i].path)) +
+                ", \"path\": " + JsonString(PathToUtf8(journals[i].path)) +
                 ", \"id\": " + JsonString(HexText(journals[i].id)) + "}";
     }
     text += "],\n\"cards\": [";

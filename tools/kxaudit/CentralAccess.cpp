@@ -1,8 +1,8 @@
 #include "CentralAccess.h"
 
 #include "central/CentralSchema.h"
+#include "platform/ProgramFolder.h"
 #include "settings/CentralOptions.h"
-#include "simreader/Platform.h"
 
 namespace kx::audit {
 
@@ -40,7 +40,7 @@ CentralTarget CentralTargetOf(const AuditArguments& arguments, bool needsSwitch)
     if (arguments.database) {
         return TargetFromConnInfo(*arguments.database, "--db");
     }
-    const CentralOptions options = LoadCentralOptions(sim::ProgramFolder());
+    const CentralOptions options = LoadCentralOptions(ProgramFolder());
     if (needsSwitch && !options.enabled) {
         throw UsageError(
             "shipping is switched off ([KXJournal] Central=0 in DataBase/KXConF.ini beside "

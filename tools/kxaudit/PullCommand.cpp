@@ -10,6 +10,7 @@
 #include "JsonObject.h"
 #include "cardlist/CardListFile.h"
 #include "central/CardBlocks.h"
+#include "platform/Utf8Path.h"
 
 namespace kx::audit {
 
@@ -36,19 +37,19 @@ std::string CardListPulledText(const CardListPulled& pulled) {
         std::to_string(pulled.blocked) + (pulled.blocked == 1 ? " card" : " cards") + " blocked";
     const std::string version = std::to_string(pulled.version);
     if (pulled.current) {
-        return PathText(pulled.file) + ": the card list is current (version " + version + ", " +
+        return PathToUtf8(pulled.file) + ": the card list is current (version " + version + ", " +
                blocked + ")";
     }
     const std::string since =
         pulled.since == 0 ? "the start" : "version " + std::to_string(pulled.since);
-    return PathText(pulled.file) + ": card list version " + version + " from " + pulled.database +
+    return PathToUtf8(pulled.file) + ": card list version " + version + " from " + pulled.database +
            ": " + std::to_string(pulled.changes) + (pulled.changes == 1 ? " change" : " changes") +
            " since " + since + "; " + blocked;
 }
 
 std::string CardListPulledJson(const CardListPulled& pulled) {
     return JsonObject()
-        .Text("file", PathText(pulled.file))
+        .Text("file", PathToUtf8(pulled.file))
         .Text("database", pulled.database)
         .Number("version", pulled.version)
         .Bool("current", pulled.current)

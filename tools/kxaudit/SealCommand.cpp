@@ -11,8 +11,9 @@
 #include "journal/CounterJournal.h"
 #include "journal/JournalSeal.h"
 #include "journal/RememberedHead.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Utf8Path.h"
 #include "settings/JournalOptions.h"
-#include "simreader/Platform.h"
 
 namespace kx::audit {
 namespace {
@@ -47,7 +48,7 @@ int RunJournalSeal(const AuditArguments& arguments) {
         throw UsageError("--reason is needed: say why the journal is sealed");
     }
     const fs::path journal = JournalPaths(arguments).front();
-    const JournalOptions options = LoadJournalOptions(sim::ProgramFolder());
+    const JournalOptions options = LoadJournalOptions(ProgramFolder());
     const JournalIdentity who{options.shop, options.counter, "kxaudit"};
 
     const std::string problem = WhatIsWrong(journal, who);
@@ -55,7 +56,7 @@ int RunJournalSeal(const AuditArguments& arguments) {
         std::fprintf(stderr,
                      "kxaudit journal seal: %s is whole and is the journal the installation "
                      "remembers: nothing to seal\n",
-                     PathText(journal).c_str());
+                     PathToUtf8(journal).c_str());
         return kFailureExit;
     }
     const JournalHead kept = KeptHead(journal);
@@ -64,8 +65,8 @@ int RunJournalSeal(const AuditArguments& arguments) {
     const std::string newId = HexText(JournalFile(journal).id());
     if (arguments.format == Format::Json) {
         std::printf("%s\n", JsonObject()
-                                .Text("journal", PathText(journal))
-                                .Text("set_aside", PathText(sealed.setAside))
+                                .Text("journal", PathToUtf8(journal))
+                                .Text("set_aside", PathToUtf8(sealed.setAside))
                                 .Text("problem", problem)
                                 .Text("new_journal", newId)
                                 .Number("after_row", kept.seq)
@@ -74,8 +75,9 @@ int RunJournalSeal(const AuditArguments& arguments) {
                                 .c_str());
         return kDoneExit;
     }
-    const std::string setAside = sealed.setAside.empty() ? "" : " as " + PathText(sealed.setAside);
-    const std::string line = PathText(journal) + ": sealed" + setAside + " (" + problem +
+    const std::string setAside =
+        sealed.setAside.empty() ? "" : " as " + PathToUtf8(sealed.setAside);
+    const std::string line = PathToUtf8(journal) + ": sealed" + setAside + " (" + problem +
                              "); the new journal " + newId + " goes on after row " +
                              std::to_string(kept.seq) + " of journal " + HexText(kept.id);
     std::printf("%s\n", Printable(line).c_str());

@@ -10,6 +10,7 @@
 #include "JsonObject.h"
 #include "central/JournalShipper.h"
 #include "journal/JournalShipping.h"
+#include "platform/Utf8Path.h"
 
 namespace kx::audit {
 
@@ -19,7 +20,7 @@ int RunShip(const AuditArguments& arguments) {
     const std::optional<ShipLock> lock = ShipLock::TryTake(journal);
     if (!lock) {
         std::fprintf(stderr, "kxaudit ship: another ship of %s is running; nothing done\n",
-                     PathText(journal).c_str());
+                     PathToUtf8(journal).c_str());
         return kShipBusyExit;
     }
     const CentralDatabase db(target, "kxaudit ship");
@@ -35,7 +36,7 @@ int RunShip(const AuditArguments& arguments) {
                          "kxaudit ship: %s had recorded row %lld as shipped, but the central "
                          "database held rows up to %lld only (restored from a backup?): the rows "
                          "after it were shipped again\n",
-                         PathText(journal).c_str(),
+                         PathToUtf8(journal).c_str(),
                          static_cast<long long>(report.journalRemembered),
                          static_cast<long long>(report.centralHead - report.rows));
         }
@@ -53,7 +54,7 @@ int RunShip(const AuditArguments& arguments) {
         const std::string totals =
             JsonObject().Number("rows", report.rows).Number("batches", report.batches).Written();
         std::printf("%s\n", JsonObject()
-                                .Text("journal", PathText(journal))
+                                .Text("journal", PathToUtf8(journal))
                                 .Text("database", target.Describe())
                                 .Bool("encrypted", db.Encrypted())
                                 .Number("central_rows", report.centralHead)
@@ -64,7 +65,7 @@ int RunShip(const AuditArguments& arguments) {
         return kDoneExit;
     }
     std::printf("%s: shipped %lld %s in %lld %s to %s (%s); it holds rows 1 to %lld\n",
-                PathText(journal).c_str(), static_cast<long long>(report.rows),
+                PathToUtf8(journal).c_str(), static_cast<long long>(report.rows),
                 report.rows == 1 ? "row" : "rows", static_cast<long long>(report.batches),
                 report.batches == 1 ? "batch" : "batches", target.Describe().c_str(),
                 db.Encrypted() ? "TLS" : "not encrypted",

@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "ReceiptAnchor.h"
 #include "Verdicts.h"
+#include "platform/Utf8Path.h"
 
 namespace kx::audit {
 namespace {
@@ -27,7 +28,7 @@ std::string Broken(const IntegrityReport& report) {
 void AddVerdict(const JournalSource& source, Verdicts& verdicts) {
     std::vector<JournalRow> rows;
     const IntegrityReport report = source.file.VerifyAndRead(rows);
-    const std::string name = PathText(source.path);
+    const std::string name = PathToUtf8(source.path);
     if (!source.sealedAt) {
         verdicts.Add(name, report.whole(),
                      report.whole() ? "whole, " + RowCount(report.rows) : Broken(report));
@@ -39,7 +40,7 @@ void AddVerdict(const JournalSource& source, Verdicts& verdicts) {
         return;
     }
     std::string verdict = "sealed (" + source.sealedAt->reason + "): whole up to row " +
-                          std::to_string(kept) + ", where " + PathText(source.goesOnIn) +
+                          std::to_string(kept) + ", where " + PathToUtf8(source.goesOnIn) +
                           " goes on";
     if (!report.whole()) {
         verdict += "; after it, set aside by the seal, " + Broken(report);

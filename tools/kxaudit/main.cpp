@@ -10,8 +10,8 @@
 
 #include "AuditArguments.h"
 #include "Commands.h"
-#include "Utf8Arguments.h"
 #include "central/CentralDatabase.h"
+#include "platform/Utf8Arguments.h"
 
 namespace {
 
@@ -71,6 +71,6 @@ int Run(const kx::tool::ParsedCommand& parsed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args = kx::tool::Utf8Arguments(argc, argv);
+    const std::vector<std::string> args = kx::Utf8Arguments(argc, argv);
     return kx::tool::RunCommandLine(kx::audit::CommandLineTable(), args, Run);
 }

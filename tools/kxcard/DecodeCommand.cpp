@@ -12,9 +12,9 @@
 #include "Installation.h"
 #include "RecordJson.h"
 #include "Subcommands.h"
-#include "Utf8Arguments.h"
 #include "card/CardDump.h"
 #include "card/MemberCard.h"
+#include "platform/Utf8Path.h"
 
 namespace kx {
 
@@ -22,7 +22,7 @@ namespace {
 
 std::optional<CardDump> ReadDump(const std::string& path, std::string& error) {
     std::error_code code;
-    const std::filesystem::path file = tool::PathFromUtf8(path);
+    const std::filesystem::path file = PathFromUtf8(path);
     const auto size = std::filesystem::file_size(file, code);
     if (code) {
         error = "cannot read '" + path + "': " + code.message();

@@ -3,18 +3,17 @@
 #include <string>
 #include <system_error>
 
-#include "Utf8Arguments.h"
-#include "simreader/Platform.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Utf8Path.h"
 
 namespace kx {
 
 std::filesystem::path InstallationFolder(const tool::ParsedCommand& options) {
     const auto given = options.Value("--dist");
-    const std::filesystem::path folder = given ? tool::PathFromUtf8(*given) : sim::ProgramFolder();
+    const std::filesystem::path folder = given ? PathFromUtf8(*given) : ProgramFolder();
     std::error_code error;
     if (!std::filesystem::is_directory(folder / "LibaryDir", error)) {
-        const std::u8string text = folder.u8string();
-        throw InstallationError("'" + std::string(text.begin(), text.end()) +
+        throw InstallationError("'" + PathToUtf8(folder) +
                                 "' is not an installation: it has no LibaryDir folder");
     }
     return folder;

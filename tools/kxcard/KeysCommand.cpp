@@ -10,9 +10,9 @@
 
 #include "Installation.h"
 #include "Subcommands.h"
-#include "Utf8Arguments.h"
 #include "card/KeyFile.h"
 #include "card/SchemeKeys.h"
+#include "platform/Utf8Path.h"
 
 namespace kx {
 
@@ -39,7 +39,7 @@ const char* RightsText(const SchemeKeySet& set) {
 }  // namespace
 
 int RunKeysNew(const tool::ParsedCommand& options) {
-    const fs::path folder = tool::PathFromUtf8(options.arguments.front());
+    const fs::path folder = PathFromUtf8(options.arguments.front());
     int scheme = kExpectedSchemeCode;
     if (const auto text = options.Value("--scheme")) {
         std::size_t used = 0;
@@ -57,7 +57,7 @@ int RunKeysNew(const tool::ParsedCommand& options) {
     for (const char* name : {kPayFile, kRechargeFile}) {
         if (fs::exists(folder / name, error)) {
             // Another set would lock out every card the old one keyed.
-            throw KeyFileError("'" + KeyFileName(folder / name) +
+            throw KeyFileError("'" + PathToUtf8(folder / name) +
                                "' exists: a new key set never replaces one; use rotate");
         }
     }
@@ -67,13 +67,13 @@ int RunKeysNew(const tool::ParsedCommand& options) {
     std::printf(
         "key set %s (scheme %d, version 1):\n  %s  for payment and information counters\n"
         "  %s  for recharge counters only\n",
-        KeyFingerprint(recharge.Newest()).c_str(), scheme, KeyFileName(folder / kPayFile).c_str(),
-        KeyFileName(folder / kRechargeFile).c_str());
+        KeyFingerprint(recharge.Newest()).c_str(), scheme, PathToUtf8(folder / kPayFile).c_str(),
+        PathToUtf8(folder / kRechargeFile).c_str());
     return 0;
 }
 
 int RunKeysShow(const tool::ParsedCommand& options) {
-    const SchemeKeySet set = LoadKeyFile(tool::PathFromUtf8(options.arguments.front()));
+    const SchemeKeySet set = LoadKeyFile(PathFromUtf8(options.arguments.front()));
     std::printf("scheme %d\nrights %s\n", set.scheme, RightsText(set));
     for (const SchemeKeyVersion& version : set.versions) {
         std::printf("version %d  fingerprint %s%s\n", version.version,
@@ -89,7 +89,7 @@ int RunKeysRotate(const tool::ParsedCommand& options) {
     std::vector<fs::path> files;
     std::vector<SchemeKeySet> sets;
     for (const std::string& name : options.arguments) {
-        files.push_back(tool::PathFromUtf8(name));
+        files.push_back(PathFromUtf8(name));
         sets.push_back(LoadKeyFile(files.back()));
         if (PaymentSet(sets.back()) != PaymentSet(sets.front())) {
             throw KeyFileError("'" + name + "' holds another key set than '" +
@@ -108,7 +108,7 @@ int RunKeysRotate(const tool::ParsedCommand& options) {
 }
 
 int RunKeysInstall(const tool::ParsedCommand& options) {
-    ProtectKeyFileForMachine(tool::PathFromUtf8(options.arguments.front()));
+    ProtectKeyFileForMachine(PathFromUtf8(options.arguments.front()));
     std::printf("'%s' is protected with DPAPI for this machine\n",
                 options.arguments.front().c_str());
     return 0;

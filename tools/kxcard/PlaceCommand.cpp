@@ -5,7 +5,7 @@
 
 #include "Installation.h"
 #include "SimReaderCommands.h"
-#include "Utf8Arguments.h"
+#include "platform/Utf8Path.h"
 #include "simreader/DumpFile.h"
 #include "simreader/MifareCard.h"
 #include "simreader/ReaderFolder.h"
@@ -14,7 +14,7 @@ namespace kx {
 
 int RunPlace(const tool::ParsedCommand& options) {
     const std::string& dump = options.arguments.front();
-    const std::filesystem::path file = tool::PathFromUtf8(dump);
+    const std::filesystem::path file = PathFromUtf8(dump);
     const auto bytes = sim::ReadDump(file);
     if (!bytes) {
         throw UsageError("'" + dump + "' is not a readable 1024-byte card dump");

@@ -11,13 +11,13 @@
 #include "KxcardCommandLine.h"
 #include "RecordJson.h"
 #include "SimReaderCommands.h"
-#include "Utf8Arguments.h"
 #include "card/CardTransactions.h"
 #include "card/KeyFile.h"
 #include "card/MemberCard.h"
 #include "card/ReaderSdk.h"
 #include "card/SdkBinding.h"
 #include "card/SecuredTransactions.h"
+#include "platform/Utf8Path.h"
 
 namespace kx {
 
@@ -68,7 +68,7 @@ int RunRead(const tool::ParsedCommand& options) {
     const auto keyFile = options.Value("--keys");
     std::optional<CardSecurity> security;
     if (keyFile) {
-        security = CardSecurity{LoadKeyFile(tool::PathFromUtf8(*keyFile))};
+        security = CardSecurity{LoadKeyFile(PathFromUtf8(*keyFile))};
     }
     BindReaderSdk(installation, kReadOps);
     TMemberCardImage image;

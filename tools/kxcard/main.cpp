@@ -11,8 +11,8 @@
 #include "KxcardCommandLine.h"
 #include "SimReaderCommands.h"
 #include "Subcommands.h"
-#include "Utf8Arguments.h"
 #include "card/SdkBinding.h"
+#include "platform/Utf8Arguments.h"
 
 namespace {
 
@@ -64,6 +64,6 @@ int Run(const ParsedCommand& parsed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args = kx::tool::Utf8Arguments(argc, argv);
+    const std::vector<std::string> args = kx::Utf8Arguments(argc, argv);
     return kx::tool::RunCommandLine(kx::kxcard::CommandLineTable(), args, Run);
 }

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 
-#include "widgets/ProgramFolder.h"
+#include "platform/ProgramFolder.h"
 
 namespace kx {
 

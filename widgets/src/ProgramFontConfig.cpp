@@ -7,6 +7,8 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/ProgramFolder.h"
+
 namespace kx {
 
 namespace {
@@ -36,10 +38,9 @@ bool UseFontConfigIn(const std::filesystem::path& folder) {
 }
 
 bool UseProgramFontConfig() {
-    // QCoreApplication::applicationDirPath() needs the application object, which is too late.
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return !error && UseFontConfigIn(program.parent_path());
+    // Before the application object, which reads the font set-up as it is made.
+    const std::filesystem::path folder = ProgramFolder();
+    return !folder.empty() && UseFontConfigIn(folder);
 }
 
 }  // namespace kx

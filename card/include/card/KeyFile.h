@@ -36,7 +36,4 @@ void SaveKeyFile(const std::filesystem::path& file, const SchemeKeySet& set);
 // is no DPAPI.
 void ProtectKeyFileForMachine(const std::filesystem::path& file);
 
-// The file's path as UTF-8, for messages.
-std::string KeyFileName(const std::filesystem::path& file);
-
 }  // namespace kx

@@ -18,9 +18,4 @@ std::string GbkPieceToUtf8(std::string_view gbk, size_t& undecoded);
 // Nothing when the text is not valid UTF-8 or holds a character GBK lacks.
 std::optional<std::string> Utf8ToGbk(std::string_view utf8);
 
-#ifdef _WIN32
-// Windows' own text (command lines, system messages) in UTF-8.
-std::string WideToUtf8(const std::wstring& wide);
-#endif
-
 }  // namespace kx

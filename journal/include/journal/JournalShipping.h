@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/FileLock.h"
+
 namespace kx {
 
 // Records that the central database `central` (its id) holds the journal's rows up to `seq`. A
@@ -22,13 +24,9 @@ class ShipLock {
     // one) holds it. Throws JournalError when the lock file can't be opened or made.
     static std::optional<ShipLock> TryTake(const std::filesystem::path& journal);
 
-    ShipLock(ShipLock&& other) noexcept;
-    ShipLock& operator=(ShipLock&&) = delete;
-    ~ShipLock();
-
   private:
-    explicit ShipLock(intptr_t handle) : handle_(handle) {}
-    intptr_t handle_;  // a file descriptor, or a Windows HANDLE; -1 when moved from
+    explicit ShipLock(FileLock lock) : lock_(std::move(lock)) {}
+    FileLock lock_;
 };
 
 // The path of the lock file of `journal`.

@@ -39,9 +39,8 @@ struct Bench {
         record.MemberCode = "1A2B3C4D";
         record.StoreMoney = kBalance;
         const TMemberCardImage image = EncodeMemberCard(record);
-        sim::WriteFileAtomically(folder / "plain.mfd", MemberCardDump(image));
-        sim::WriteFileAtomically(folder / "secured.mfd",
-                                 SecuredMemberCardDump(image, security.keys));
+        sim::WriteDump(folder / "plain.mfd", MemberCardDump(image));
+        sim::WriteDump(folder / "secured.mfd", SecuredMemberCardDump(image, security.keys));
     }
     void Place(const char* dump) const {
         sim::ReaderFolder::OfInstallation(folder).PlaceCard(folder / dump);

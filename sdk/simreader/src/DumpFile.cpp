@@ -1,11 +1,9 @@
 #include "simreader/DumpFile.h"
 
 #include <fstream>
-#include <random>
-#include <string>
-#include <system_error>
+#include <string_view>
 
-#include "simreader/Platform.h"
+#include "platform/DurableFile.h"
 
 namespace kx::sim {
 
@@ -23,28 +21,9 @@ std::optional<CardBytes> ReadDump(const std::filesystem::path& path) {
     return bytes;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    // A temporary file of its own for every writer: two programs writing the same file at once
-    // would otherwise write into one temporary file and rename a mix of the two into place.
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path temporary = path;
-        temporary += "." + std::to_string(random()) + ".tmp";
-        switch (WriteNewFileDurably(temporary, bytes)) {
-            case NewFile::Exists:
-                continue;
-            case NewFile::Failed:
-                return false;
-            case NewFile::Written:
-                if (RenameOver(temporary, path)) {
-                    return true;
-                }
-                std::error_code ignored;
-                std::filesystem::remove(temporary, ignored);
-                return false;
-        }
-    }
-    return false;
+bool WriteDump(const std::filesystem::path& path, const CardBytes& bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return !ReplaceFileDurably(path, text);
 }
 
 }  // namespace kx::sim

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "simreader/DumpFile.h"
+#include "platform/DurableFile.h"
 
 namespace kx::sim {
 
@@ -89,8 +89,7 @@ std::optional<Fault> FaultScript::Take(Fault::Kind kind, std::string_view functi
         for (const auto& line : lines) {
             rest += line + "\n";
         }
-        const auto* bytes = reinterpret_cast<const uint8_t*>(rest.data());
-        if (!WriteFileAtomically(file_, {bytes, rest.size()})) {
+        if (ReplaceFileDurably(file_, rest)) {
             // A fault that cannot be consumed would fire forever; better not fire at all.
             return std::nullopt;
         }

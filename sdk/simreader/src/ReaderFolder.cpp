@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "simreader/DumpFile.h"
+#include "platform/DurableFile.h"
+#include "platform/Utf8Path.h"
 
 namespace kx::sim {
 
@@ -21,23 +22,18 @@ std::optional<Presentation> ReaderFolder::CardOnReader() const {
     }
     std::string stamp;
     std::getline(in, stamp);
-    const std::u8string dumpUtf8(dump.begin(), dump.end());
-    return Presentation{std::filesystem::path(dumpUtf8), stamp};
+    return Presentation{PathFromUtf8(dump), stamp};
 }
 
 void ReaderFolder::PlaceCard(const std::filesystem::path& dump) const {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
-    const std::u8string dumpUtf8 = std::filesystem::absolute(dump).lexically_normal().u8string();
     // Nanoseconds of the wall clock: two placings never share a stamp, even across programs.
     const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-    std::string text(dumpUtf8.begin(), dumpUtf8.end());
-    text += "\n" + std::to_string(stamp) + "\n";
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    if (!WriteFileAtomically(CardFile(), {bytes, text.size()})) {
-        const std::u8string folder = folder_.u8string();
-        throw std::runtime_error("cannot write the reader state in " +
-                                 std::string(folder.begin(), folder.end()));
+    const std::string text = PathToUtf8(std::filesystem::absolute(dump).lexically_normal()) + "\n" +
+                             std::to_string(stamp) + "\n";
+    if (ReplaceFileDurably(CardFile(), text)) {
+        throw std::runtime_error("cannot write the reader state in " + PathToUtf8(folder_));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "simreader/SdkGate.h"
 
-#include "simreader/Platform.h"
+#include "platform/ProgramFolder.h"
 
 namespace kx::sim {
 

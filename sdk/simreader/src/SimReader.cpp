@@ -1,7 +1,6 @@
 #include "simreader/SimReader.h"
 
 #include "simreader/DumpFile.h"
-#include "simreader/Platform.h"
 
 namespace kx::sim {
 
@@ -179,7 +178,7 @@ SimStatus SimReader::ChangeValue(int32_t handle, Change change) {
         if (const SimStatus status = change(changed); status != kOk) {
             return status;
         }
-        if (!lock.Held() || !WriteFileAtomically(session.presentation->dump, changed.Bytes())) {
+        if (!lock.Held() || !WriteDump(session.presentation->dump, changed.Bytes())) {
             return kStorageError;
         }
         *session.card = changed;

@@ -276,7 +276,7 @@ TEST_F(SdkLibrariesTest, NoCardOnTheReader) {
 TEST_F(SdkLibrariesTest, ACardWhoseSector3AnswersAnotherKey) {
     auto bytes = *ReadDump(dump_);
     bytes[TrailerOfSector(3) * kBlockSize] = 0xA0;  // key A no longer the transport key
-    ASSERT_TRUE(WriteFileAtomically(dump_, bytes));
+    ASSERT_TRUE(WriteDump(dump_, bytes));
 
     TMemberCardImage image;
     EXPECT_EQ(ReadMemberCard(0, "KXD103", image), -1);

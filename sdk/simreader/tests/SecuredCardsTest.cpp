@@ -82,7 +82,7 @@ class SecuredCardsTest : public ::testing::Test {
     CardDump SecuredDump() const { return SecuredMemberCardDump(Image(), recharge_.keys); }
 
     void Issue(const CardDump& dump) const {
-        ASSERT_TRUE(WriteFileAtomically(dump_, dump));
+        ASSERT_TRUE(WriteDump(dump_, dump));
         reader_.PlaceCard(dump_);
     }
     CardBytes OnCard() const { return *ReadDump(dump_); }
@@ -180,7 +180,7 @@ TEST_F(SecuredCardsTest, ACardWrittenBackFromAnEarlierDumpIsRefused) {
     const SecuredCardRead after = Read(pay_);
     ASSERT_EQ(after.purse->counter, 2u);
 
-    ASSERT_TRUE(WriteFileAtomically(dump_, earlier));
+    ASSERT_TRUE(WriteDump(dump_, earlier));
     const SecuredCardRead written = Read(pay_, after.purse->counter);
     EXPECT_EQ(written.check, PurseCheck::WrittenBack);
     EXPECT_NE(PurseCheckMessage(written.check), nullptr);

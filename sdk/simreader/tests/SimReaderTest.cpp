@@ -47,7 +47,7 @@ class SimReaderTest : public ::testing::Test {
 
     std::filesystem::path WriteCard(const std::string& name, uint32_t serial, int32_t balance) {
         const auto path = folder_.Path() / name;
-        EXPECT_TRUE(WriteFileAtomically(path, TransportCard(serial, balance)));
+        EXPECT_TRUE(WriteDump(path, TransportCard(serial, balance)));
         return path;
     }
 
@@ -233,7 +233,7 @@ TEST_F(SimReaderTest, ReadsWhatTheDumpHoldsNow) {
     const auto dump = PlaceCard(0x1A2B3C4D, 1000);
     const int32_t handle = reader_.Open();
     ASSERT_EQ(OpenSector3(handle), kOk);
-    ASSERT_TRUE(WriteFileAtomically(dump, TransportCard(0x1A2B3C4D, 77)));
+    ASSERT_TRUE(WriteDump(dump, TransportCard(0x1A2B3C4D, 77)));
     uint32_t value = 0;
     ASSERT_EQ(reader_.ReadValue(handle, 12, value), kOk);
     EXPECT_EQ(value, 77u);

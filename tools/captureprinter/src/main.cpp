@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "CapturePrinterCommandLine.h"
-#include "Utf8Arguments.h"
 #include "captureprinter/CaptureServer.h"
 #include "captureprinter/PictureFolder.h"
 #include "captureprinter/PrinterStreamDecoder.h"
 #include "captureprinter/ReceiptRenderer.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Utf8Arguments.h"
+#include "platform/Utf8Path.h"
 #include "widgets/Fonts.h"
-#include "widgets/ProgramFolder.h"
 #include "widgets/ProgramFontConfig.h"
 
 namespace {
@@ -136,7 +137,7 @@ Arguments Read(const kx::tool::ParsedCommand& parsed) {
         if (folder->empty()) {
             throw kx::tool::UsageError("--png needs a folder");
         }
-        read.pngFolder = kx::tool::PathFromUtf8(*folder);
+        read.pngFolder = kx::PathFromUtf8(*folder);
     }
     if (const auto paper = parsed.Value("--paper")) {
         if (!read.pngFolder) {
@@ -195,7 +196,7 @@ int Capture(const Arguments& args, int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args = kx::tool::Utf8Arguments(argc, argv);
+    const std::vector<std::string> args = kx::Utf8Arguments(argc, argv);
     return kx::tool::RunCommandLine(
         kx::captureprinter::CommandLineTable(), args,
         [&](const kx::tool::ParsedCommand& parsed) { return Capture(Read(parsed), argc, argv); });

@@ -18,8 +18,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/FileLock.h"
 #include "simreader/MifareCard.h"
-#include "simreader/Platform.h"
 #include "simreader/ReaderFolder.h"
 #include "simreader/SimStatus.h"
 
