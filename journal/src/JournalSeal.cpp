@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "JournalStore.h"
+#include "platform/Utf8Path.h"
 
 namespace kx {
 namespace {
@@ -15,13 +16,15 @@ fs::path WithSuffix(fs::path file, const char* suffix) {
     return file;
 }
 
-// The name, or the first of name-2, name-3 ... that no file, -wal or -shm takes.
-fs::path FreeName(const fs::path& file, const std::string& stem) {
+// The name, or the first of name-2, name-3 ... that no file, -wal or -shm takes. Names are built
+// as paths: a journal's name may have no spelling in the ANSI code page.
+fs::path FreeName(const fs::path& file, const fs::path& stem) {
     std::error_code error;
     for (int n = 1;; ++n) {
-        const fs::path candidate =
-            file.parent_path() /
-            (stem + (n == 1 ? "" : "-" + std::to_string(n)) + file.extension().string());
+        fs::path name = stem;
+        name += n == 1 ? "" : "-" + std::to_string(n);
+        name += file.extension();
+        const fs::path candidate = file.parent_path() / name;
         if (!fs::exists(candidate, error) && !fs::exists(WithSuffix(candidate, "-wal"), error)) {
             return candidate;
         }
@@ -37,7 +40,7 @@ void Move(const fs::path& from, const fs::path& to) {
     if (error) {
         throw journal::Failure(
             journal::Access::Write, from, JournalError::Reason::Failed,
-            "it could not be moved to " + to.filename().string() + " (" + error.message() + ")");
+            "it could not be moved to " + PathToUtf8(to.filename()) + " (" + error.message() + ")");
     }
 }
 
@@ -56,7 +59,10 @@ fs::path SealedName(const fs::path& file, const JournalTime& now) {
                   static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()),
                   static_cast<long>(time.minutes().count()),
                   static_cast<long>(time.seconds().count()));
-    return file.parent_path() / (file.stem().string() + stamp + file.extension().string());
+    fs::path name = file.stem();
+    name += stamp;
+    name += file.extension();
+    return file.parent_path() / name;
 }
 
 SealedJournal SealJournal(const fs::path& file, const JournalLink& link, const JournalIdentity& who,
@@ -65,7 +71,7 @@ SealedJournal SealJournal(const fs::path& file, const JournalLink& link, const J
     std::error_code error;
     if (fs::exists(file, error)) {
         const fs::path dated = SealedName(file, clock());
-        sealed.setAside = FreeName(file, dated.stem().string());
+        sealed.setAside = FreeName(file, dated.stem());
         // The -wal file holds the latest rows: it goes along, so the sealed file reads whole.
         Move(file, sealed.setAside);
         Move(WithSuffix(file, "-wal"), WithSuffix(sealed.setAside, "-wal"));

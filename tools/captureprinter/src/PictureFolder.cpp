@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <regex>
 
+#include "platform/Utf8Path.h"
+
 namespace kx {
 
 PictureFolder::PictureFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
@@ -26,7 +28,7 @@ std::filesystem::path PictureFolder::Save(const ReceiptStrip& strip) const {
         std::snprintf(name, sizeof name, "job-%04d-%d.png", jobsBefore_ + strip.job, strip.strip);
     }
     const std::filesystem::path file = folder_ / name;
-    if (!strip.image.save(QString::fromStdString(file.string()), "PNG")) {
+    if (!strip.image.save(QString::fromStdString(PathToUtf8(file)), "PNG")) {
         return {};
     }
     return file;
