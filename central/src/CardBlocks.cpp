@@ -5,26 +5,16 @@
 namespace kx {
 namespace {
 
-// Changes of the list take this lock until they commit, so versions commit in their order and a
-// counter that fetched up to version n never misses a change numbered n or below.
-constexpr const char* kBeginChange = "BEGIN; SELECT pg_advisory_xact_lock(7306, 2)";
 constexpr const char* kNextVersion = "(SELECT coalesce(max(version), 0) + 1 FROM kx_card_blocks)";
 
-template <typename Work>
-auto InTransaction(const CentralDatabase& db, const char* begin, Work&& work) {
-    db.Execute(begin);
-    try {
-        auto result = work();
-        db.Execute("COMMIT");
-        return result;
-    } catch (...) {
-        try {
-            db.Execute("ROLLBACK");
-        } catch (const CentralError&) {  // the connection is gone: so is the transaction
-        }
-        throw;
+// A change of the list. It takes this lock until it commits, so versions commit in their order and
+// a counter that fetched up to version n never misses a change numbered n or below.
+class ListChange : public CentralTransaction {
+  public:
+    explicit ListChange(const CentralDatabase& db) : CentralTransaction(db) {
+        db.Query("SELECT pg_advisory_xact_lock(7306, 2)");
     }
-}
+};
 
 }  // namespace
 
@@ -45,62 +35,62 @@ CREATE TABLE kx_card_blocks (
 
 int64_t BlockCard(const CentralDatabase& db, const std::string& serial, const std::string& reason,
                   const std::string& source) {
-    return InTransaction(db, kBeginChange, [&] {
-        const QueryRows version = db.Query(
-            std::string("INSERT INTO kx_card_blocks (serial, blocked, reason, source, version) "
-                        "VALUES ($1, true, $2, $3, ") +
-                kNextVersion +
-                ") ON CONFLICT (serial) DO UPDATE SET blocked = true, reason = EXCLUDED.reason, "
-                "source = EXCLUDED.source, version = EXCLUDED.version, changed = now(), "
-                "changed_by = current_user RETURNING version",
-            {serial, reason, source});
-        return std::stoll(*version.rows.at(0).at(0));
-    });
+    ListChange change(db);
+    const int64_t version = db.QueryValue<int64_t>(
+        std::string("INSERT INTO kx_card_blocks (serial, blocked, reason, source, version) "
+                    "VALUES ($1, true, $2, $3, ") +
+            kNextVersion +
+            ") ON CONFLICT (serial) DO UPDATE SET blocked = true, reason = EXCLUDED.reason, "
+            "source = EXCLUDED.source, version = EXCLUDED.version, changed = now(), "
+            "changed_by = current_user RETURNING version",
+        {serial, reason, source});
+    change.Commit();
+    return version;
 }
 
 std::optional<int64_t> UnblockCard(const CentralDatabase& db, const std::string& serial) {
-    return InTransaction(db, kBeginChange, [&]() -> std::optional<int64_t> {
-        const QueryRows version = db.Query(
-            std::string("UPDATE kx_card_blocks SET blocked = false, version = ") + kNextVersion +
-                ", changed = now(), changed_by = current_user WHERE serial = $1 AND blocked "
-                "RETURNING version",
-            {serial});
-        if (version.rows.empty()) {
-            return std::nullopt;
-        }
-        return std::stoll(*version.rows[0][0]);
-    });
+    ListChange change(db);
+    const QueryRows version = db.Query(
+        std::string("UPDATE kx_card_blocks SET blocked = false, version = ") + kNextVersion +
+            ", changed = now(), changed_by = current_user WHERE serial = $1 AND blocked "
+            "RETURNING version",
+        {serial});
+    change.Commit();
+    if (version.rows.empty()) {
+        return std::nullopt;
+    }
+    return FieldAs<int64_t>(version.rows[0][0]);
 }
 
 CardListPull PullCardList(const CentralDatabase& db, const std::optional<CardList>& held) {
     // One snapshot: the changes and the version they lead to.
-    return InTransaction(db, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", [&] {
-        CardListPull pull;
-        const std::string database = CentralId(db);
-        const int64_t current = std::stoll(
-            *db.Query("SELECT coalesce(max(version), 0) FROM kx_card_blocks").rows[0][0]);
-        const bool continues = held && held->database == database && held->version <= current;
-        if (continues) {
-            pull.list = *held;
-            pull.since = held->version;
+    CentralTransaction snapshot(db, "ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    CardListPull pull;
+    const std::string database = CentralId(db);
+    const int64_t current =
+        db.QueryValue<int64_t>("SELECT coalesce(max(version), 0) FROM kx_card_blocks");
+    const bool continues = held && held->database == database && held->version <= current;
+    if (continues) {
+        pull.list = *held;
+        pull.since = held->version;
+    }
+    pull.list.database = database;
+    pull.list.version = current;
+    // The whole list leaves unblocked cards out; changes since a version bring them too.
+    const QueryRows changes = db.Query(
+        "SELECT serial, blocked, reason FROM kx_card_blocks WHERE version > $1 AND "
+        "(blocked OR $1 > 0) ORDER BY version",
+        {std::to_string(pull.since)});
+    for (const auto& change : changes.rows) {
+        if (change[1] == "t") {
+            pull.list.blocked[*change[0]] = *change[2];
+        } else {
+            pull.list.blocked.erase(*change[0]);
         }
-        pull.list.database = database;
-        pull.list.version = current;
-        // The whole list leaves unblocked cards out; changes since a version bring them too.
-        const QueryRows changes = db.Query(
-            "SELECT serial, blocked, reason FROM kx_card_blocks WHERE version > $1 AND "
-            "(blocked OR $1 > 0) ORDER BY version",
-            {std::to_string(pull.since)});
-        for (const auto& change : changes.rows) {
-            if (change[1] == "t") {
-                pull.list.blocked[*change[0]] = *change[2];
-            } else {
-                pull.list.blocked.erase(*change[0]);
-            }
-        }
-        pull.changes = static_cast<int64_t>(changes.rows.size());
-        return pull;
-    });
+    }
+    pull.changes = static_cast<int64_t>(changes.rows.size());
+    snapshot.Commit();
+    return pull;
 }
 
 }  // namespace kx

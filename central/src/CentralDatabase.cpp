@@ -1,6 +1,7 @@
 #include "central/CentralDatabase.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "Pq.h"
 
@@ -27,7 +28,47 @@ CentralError FromPq(const pq::Error& error, const CentralTarget& target) {
                                              ") refused: " + error.what());
 }
 
+CentralError NotOfType(const QueryField& field, const char* type) {
+    return CentralError(Reason::Refused, "the central database sent " +
+                                             (field ? "\"" + field->substr(0, 40) + "\"" : "NULL") +
+                                             " where " + type + " belongs");
+}
+
+// The statement's first line, enough to tell which it was.
+std::string Shown(const std::string& sql) {
+    const size_t start = sql.find_first_not_of(" \n");
+    const std::string first = start == std::string::npos ? "" : sql.substr(start);
+    return first.substr(0, std::min(first.find('\n'), size_t{80}));
+}
+
 }  // namespace
+
+template <>
+std::string FieldAs<std::string>(const QueryField& field) {
+    if (!field) {
+        throw NotOfType(field, "a text");
+    }
+    return *field;
+}
+
+template <>
+int64_t FieldAs<int64_t>(const QueryField& field) {
+    int64_t value = 0;
+    const char* end = field ? field->data() + field->size() : nullptr;
+    if (!field || field->empty() ||
+        std::from_chars(field->data(), end, value) != std::from_chars_result{end, std::errc()}) {
+        throw NotOfType(field, "a whole number");
+    }
+    return value;
+}
+
+template <>
+bool FieldAs<bool>(const QueryField& field) {
+    if (field != "t" && field != "f") {
+        throw NotOfType(field, "true or false");
+    }
+    return field == "t";
+}
 
 std::string CentralTarget::Describe() const {
     std::string text;
@@ -158,6 +199,20 @@ QueryRows CentralDatabase::Query(const std::string& sql,
     }
 }
 
+QueryRows CentralDatabase::QueryOneRow(const std::string& sql,
+                                       const std::vector<std::optional<std::string>>& params,
+                                       size_t columns) const {
+    QueryRows rows = Query(sql, params);
+    if (rows.rows.size() != 1 || rows.columns.size() != columns) {
+        throw CentralError(Reason::Refused,
+                           "the central database answered " + std::to_string(rows.rows.size()) +
+                               " rows of " + std::to_string(rows.columns.size()) +
+                               " fields where one row of " + std::to_string(columns) +
+                               " belongs: " + Shown(sql));
+    }
+    return rows;
+}
+
 void CentralDatabase::Execute(const std::string& sql) const {
     try {
         connection_->Exec(sql);
@@ -172,6 +227,26 @@ void CentralDatabase::CopyIn(const std::string& copySql, const std::string& data
     } catch (const pq::Error& error) {
         throw FromPq(error, target_);
     }
+}
+
+CentralTransaction::CentralTransaction(const CentralDatabase& db, const std::string& options)
+    : db_(db) {
+    db_.Execute(options.empty() ? "BEGIN" : "BEGIN " + options);
+}
+
+CentralTransaction::~CentralTransaction() {
+    if (committed_) {
+        return;
+    }
+    try {
+        db_.Execute("ROLLBACK");
+    } catch (const CentralError&) {  // the connection is gone: so is the transaction
+    }
+}
+
+void CentralTransaction::Commit() {
+    db_.Execute("COMMIT");
+    committed_ = true;
 }
 
 }  // namespace kx

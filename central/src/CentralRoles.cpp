@@ -223,31 +223,20 @@ CounterLogin AddCounter(const CentralDatabase& db, const std::string& shop,
     }
     // Only the SCRAM verifier goes to the server, so no statement log can show the password.
     const std::string verifier = db.EncryptPassword(login.password, login.role);
-    db.Execute("BEGIN");
-    try {
-        const bool exists =
-            db.Query("SELECT 1 FROM pg_roles WHERE rolname = $1", {login.role}).rows.size() == 1;
-        const std::string statement =
-            *db.Query(exists
-                          ? "SELECT format('ALTER ROLE %I LOGIN PASSWORD %L', $1::text, $2::text)"
-                          : "SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', $1::text, $2::text)",
-                      {login.role, verifier})
-                 .rows[0][0];
-        db.Execute(statement);
-        db.Execute(*db.Query("SELECT format('GRANT kx_shipping TO %I', $1::text)", {login.role})
-                        .rows[0][0]);
-        db.Query("DELETE FROM kx_counters WHERE role = $1 OR (shop = $2 AND counter = $3)",
-                 {login.role, shop, counter});
-        db.Query("INSERT INTO kx_counters (role, shop, counter) VALUES ($1, $2, $3)",
-                 {login.role, shop, counter});
-        db.Execute("COMMIT");
-    } catch (...) {
-        try {
-            db.Execute("ROLLBACK");
-        } catch (const CentralError&) {  // the connection is gone: so is the transaction
-        }
-        throw;
-    }
+    CentralTransaction transaction(db);
+    const bool exists =
+        db.Query("SELECT 1 FROM pg_roles WHERE rolname = $1", {login.role}).rows.size() == 1;
+    db.Execute(db.QueryValue<std::string>(
+        exists ? "SELECT format('ALTER ROLE %I LOGIN PASSWORD %L', $1::text, $2::text)"
+               : "SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', $1::text, $2::text)",
+        {login.role, verifier}));
+    db.Execute(db.QueryValue<std::string>("SELECT format('GRANT kx_shipping TO %I', $1::text)",
+                                          {login.role}));
+    db.Query("DELETE FROM kx_counters WHERE role = $1 OR (shop = $2 AND counter = $3)",
+             {login.role, shop, counter});
+    db.Query("INSERT INTO kx_counters (role, shop, counter) VALUES ($1, $2, $3)",
+             {login.role, shop, counter});
+    transaction.Commit();
     return login;
 }
 
@@ -257,9 +246,10 @@ bool RemoveCounter(const CentralDatabase& db, const std::string& shop, const std
     if (role.rows.empty()) {
         return false;
     }
-    db.Execute(*db.Query("SELECT format('DROP ROLE IF EXISTS %I', $1::text)", {*role.rows[0][0]})
-                    .rows[0][0]);
-    db.Query("DELETE FROM kx_counters WHERE role = $1", {*role.rows[0][0]});
+    const std::string name = FieldAs<std::string>(role.rows[0][0]);
+    db.Execute(
+        db.QueryValue<std::string>("SELECT format('DROP ROLE IF EXISTS %I', $1::text)", {name}));
+    db.Query("DELETE FROM kx_counters WHERE role = $1", {name});
     return true;
 }
 

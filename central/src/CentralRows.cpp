@@ -1,5 +1,6 @@
 #include "central/CentralRows.h"
 
+#include "central/CentralDatabase.h"
 #include "journal/RowColumns.h"
 
 namespace kx {
@@ -174,7 +175,7 @@ JournalRow CentralRowFrom(const std::vector<std::optional<std::string>>& fields,
         const std::optional<std::string>& field = fields.at(index++);
         column.set(row, !field                              ? ColumnValue()
                         : column.encoding == Encoding::Text ? ColumnValue(*field)
-                                                            : ColumnValue(std::stoll(*field)));
+                                                            : ColumnValue(FieldAs<int64_t>(field)));
     }
     return row;
 }

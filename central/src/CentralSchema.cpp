@@ -71,62 +71,54 @@ const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
 };
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {
-    const QueryRows table = db.Query("SELECT to_regclass('kx_central') IS NOT NULL");
-    if (table.rows[0][0] != "t") {
+    if (!db.QueryValue<bool>("SELECT to_regclass('kx_central') IS NOT NULL")) {
         return std::nullopt;
     }
-    const QueryRows version = db.Query("SELECT max(version) FROM kx_central");
-    return version.rows[0][0] ? std::stoi(*version.rows[0][0]) : 0;
+    return static_cast<int>(
+        db.QueryValue<std::optional<int64_t>>("SELECT max(version) FROM kx_central").value_or(0));
 }
 
 }  // namespace
 
 SchemaChange InitCentralSchema(const CentralDatabase& db) {
-    const QueryRows encoding = db.Query(
+    const std::string encoding = db.QueryValue<std::string>(
         "SELECT pg_encoding_to_char(encoding) FROM pg_database "
         "WHERE datname = current_database()");
-    if (encoding.rows.empty() || encoding.rows[0][0] != "UTF8") {
+    if (encoding != "UTF8") {
         throw CentralError(Reason::Refused,
                            "the central database must use the UTF8 encoding (createdb -E UTF8 "
                            "--locale=C.UTF-8 ...)");
     }
     // Two inits at once: the second waits for the first and then finds the schema current.
-    db.Execute("BEGIN; SELECT pg_advisory_xact_lock(7306, 1)");
-    try {
-        SchemaChange change;
-        change.from = InstalledVersion(db).value_or(0);
-        change.to = change.from;
-        if (change.from > kCentralSchemaVersion) {
-            throw CentralError(Reason::NotReady, "the central database has schema version " +
-                                                     std::to_string(change.from) +
-                                                     ", newer than this kxaudit's " +
-                                                     std::to_string(kCentralSchemaVersion));
-        }
-        if (change.from == 0) {
-            db.Execute(CurrentSchema());
-            db.Query(
-                "INSERT INTO kx_central (version, central_id) VALUES ($1, "
-                "gen_random_uuid()::text)",
-                {std::to_string(kCentralSchemaVersion)});
-            change.to = kCentralSchemaVersion;
-        }
-        for (int version = change.to; version < kCentralSchemaVersion; ++version) {
-            db.Execute(kMigrations[static_cast<size_t>(version - 1)]());
-            db.Query("UPDATE kx_central SET version = $1", {std::to_string(version + 1)});
-            change.to = version + 1;
-        }
-        if (change.from == kCentralSchemaVersion) {
-            db.Execute(CentralRolesSql());  // roles dropped by hand, or a cluster restored without
-        }
-        db.Execute("COMMIT");
-        return change;
-    } catch (...) {
-        try {
-            db.Execute("ROLLBACK");
-        } catch (const CentralError&) {  // the connection is gone: so is the transaction
-        }
-        throw;
+    CentralTransaction transaction(db);
+    db.Query("SELECT pg_advisory_xact_lock(7306, 1)");
+    SchemaChange change;
+    change.from = InstalledVersion(db).value_or(0);
+    change.to = change.from;
+    if (change.from > kCentralSchemaVersion) {
+        throw CentralError(Reason::NotReady, "the central database has schema version " +
+                                                 std::to_string(change.from) +
+                                                 ", newer than this kxaudit's " +
+                                                 std::to_string(kCentralSchemaVersion));
     }
+    if (change.from == 0) {
+        db.Execute(CurrentSchema());
+        db.Query(
+            "INSERT INTO kx_central (version, central_id) VALUES ($1, "
+            "gen_random_uuid()::text)",
+            {std::to_string(kCentralSchemaVersion)});
+        change.to = kCentralSchemaVersion;
+    }
+    for (int version = change.to; version < kCentralSchemaVersion; ++version) {
+        db.Execute(kMigrations[static_cast<size_t>(version - 1)]());
+        db.Query("UPDATE kx_central SET version = $1", {std::to_string(version + 1)});
+        change.to = version + 1;
+    }
+    if (change.from == kCentralSchemaVersion) {
+        db.Execute(CentralRolesSql());  // roles dropped by hand, or a cluster restored without
+    }
+    transaction.Commit();
+    return change;
 }
 
 std::string CentralId(const CentralDatabase& db) {
@@ -140,7 +132,7 @@ std::string CentralId(const CentralDatabase& db) {
                          : std::string("has no central schema")) +
                 ": run kxaudit central init");
     }
-    return *db.Query("SELECT central_id FROM kx_central").rows[0][0];
+    return db.QueryValue<std::string>("SELECT central_id FROM kx_central");
 }
 
 }  // namespace kx

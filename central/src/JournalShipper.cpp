@@ -24,21 +24,21 @@ struct CentralJournal {
 };
 
 CentralJournal Head(const CentralDatabase& db, const JournalId& id) {
-    const QueryRows row = db.Query(
-        "SELECT journal_no, shipped_seq, encode(shipped_hash, 'hex'), holder FROM "
-        "kx_ship_head($1)",
-        {HexBytea(id)});
-    return {*row.rows[0][0], std::stoll(*row.rows[0][1]), row.rows[0][2].value_or(""),
-            *row.rows[0][3]};
+    const auto [number, head, headHash, holder] =
+        db.QueryOne<std::string, int64_t, std::optional<std::string>, std::string>(
+            "SELECT journal_no, shipped_seq, encode(shipped_hash, 'hex'), holder FROM "
+            "kx_ship_head($1)",
+            {HexBytea(id)});
+    return {number, head, headHash.value_or(""), holder};
 }
 
 bool SameRow(const CentralDatabase& db, const CentralJournal& journal, const JournalFile& file,
              int64_t seq) {
     const std::optional<JournalRow> local = file.RowAt(seq);
-    const QueryRows central = db.Query(
+    const std::optional<bool> same = db.QueryValue<std::optional<bool>>(
         "SELECT kx_ship_row_hash($1, $2) = $3",
         {journal.number, std::to_string(seq), local ? HexBytea(local->hash) : std::string()});
-    return local && central.rows[0][0] == "t";
+    return local && same == true;
 }
 
 // The journal does not continue the central chain of its id at `head`: where the two part, found
@@ -80,39 +80,26 @@ struct Batch {
     int64_t rows = 0;  // shipped in it; 0 when there was nothing left to ship
 };
 
-void RollBack(const CentralDatabase& db) {
-    try {
-        db.Execute("ROLLBACK");
-    } catch (const CentralError&) {  // a connection that broke took the transaction with it
-    }
-}
-
 Batch ShipBatch(const CentralDatabase& db, const JournalFile& file, int64_t batchRows) {
-    db.Execute("BEGIN");
-    try {
-        const CentralJournal journal = Head(db, file.id());
-        const int64_t head = journal.head;
-        if (head > 0) {
-            const std::optional<JournalRow> atHead = file.RowAt(head);
-            if (!atHead || HexText(atHead->hash) != journal.headHash) {
-                throw ChainsPart(db, journal, file, head, journal.holder);
-            }
+    CentralTransaction batch(db);
+    const CentralJournal journal = Head(db, file.id());
+    const int64_t head = journal.head;
+    if (head > 0) {
+        const std::optional<JournalRow> atHead = file.RowAt(head);
+        if (!atHead || HexText(atHead->hash) != journal.headHash) {
+            throw ChainsPart(db, journal, file, head, journal.holder);
         }
-        const std::vector<JournalRow> rows = file.RowsAfter(head, batchRows);
-        if (rows.empty()) {
-            db.Execute("ROLLBACK");
-            return {head, 0};
-        }
-        db.CopyIn("COPY pg_temp.kx_staging (" + CopyColumnList() + ") FROM STDIN",
-                  CopyRowsData(std::stoll(journal.number), rows));
-        db.Query("SELECT kx_ship_staged($1)", {journal.number});
-        const JournalRow& last = rows.back();
-        db.Execute("COMMIT");
-        return {last.seq, static_cast<int64_t>(rows.size())};
-    } catch (...) {
-        RollBack(db);
-        throw;
     }
+    const std::vector<JournalRow> rows = file.RowsAfter(head, batchRows);
+    if (rows.empty()) {
+        return {head, 0};  // nothing to commit
+    }
+    db.CopyIn("COPY pg_temp.kx_staging (" + CopyColumnList() + ") FROM STDIN",
+              CopyRowsData(FieldAs<int64_t>(journal.number), rows));
+    db.Query("SELECT kx_ship_staged($1)", {journal.number});
+    const JournalRow& last = rows.back();
+    batch.Commit();
+    return {last.seq, static_cast<int64_t>(rows.size())};
 }
 
 }  // namespace

@@ -43,10 +43,6 @@ class Armed {
 
 }  // namespace
 
-int64_t Result::Integer(int row, int column) const {
-    return std::strtoll(PQgetvalue(result_.get(), row, column), nullptr, 10);
-}
-
 Value Result::Optional(int row, int column) const {
     return IsNull(row, column) ? std::nullopt : Value(Text(row, column));
 }

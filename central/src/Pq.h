@@ -41,7 +41,6 @@ class Result {
     int rows() const { return PQntuples(result_.get()); }
     bool IsNull(int row, int column) const { return PQgetisnull(result_.get(), row, column) != 0; }
     std::string Text(int row, int column) const { return PQgetvalue(result_.get(), row, column); }
-    int64_t Integer(int row, int column) const;
     Value Optional(int row, int column) const;
     std::vector<std::string> ColumnNames() const;
 

@@ -58,13 +58,10 @@ class CentralRolesTest : public ::testing::Test {
 
     // Everything the database holds of the journals.
     std::string Contents() const {
-        return *owner_
-                    ->Query(
-                        "SELECT md5(coalesce((SELECT string_agg(r::text, ',' ORDER BY journal_no, "
-                        "seq) FROM kx_rows r), '') || (SELECT string_agg(j.journal_no || ' ' || "
-                        "j.shipped_seq || ' ' || j.shop || ' ' || j.counter, ',' ORDER BY "
-                        "journal_no) FROM kx_journals j))")
-                    .rows[0][0];
+        return owner_->QueryValue<std::string>(
+            "SELECT md5(coalesce((SELECT string_agg(r::text, ',' ORDER BY journal_no, seq) FROM "
+            "kx_rows r), '') || (SELECT string_agg(j.journal_no || ' ' || j.shipped_seq || ' ' || "
+            "j.shop || ' ' || j.counter, ',' ORDER BY journal_no) FROM kx_journals j))");
     }
 
     TempFolder folder_;
@@ -80,11 +77,11 @@ class CentralRolesTest : public ::testing::Test {
 TEST_F(CentralRolesTest, ACounterShipsItsOwnJournalAndItsRowsArriveWhole) {
     Write(mine_, 1);
     EXPECT_EQ(ShipJournal(mineFile_, As(first_)).rows, 3);
-    EXPECT_EQ(*owner_->Query("SELECT count(*) FROM kx_rows WHERE journal_no = 1").rows[0][0], "12");
+    EXPECT_EQ(owner_->QueryValue<int64_t>("SELECT count(*) FROM kx_rows WHERE journal_no = 1"), 12);
     EXPECT_EQ(*owner_->Query("SELECT shop || '/' || counter FROM kx_journals ORDER BY journal_no")
                    .rows[1][0],
               "0042/08");
-    EXPECT_EQ(*owner_->Query("SELECT role FROM kx_counters WHERE counter = '07'").rows[0][0],
+    EXPECT_EQ(owner_->QueryValue<std::string>("SELECT role FROM kx_counters WHERE counter = '07'"),
               CounterRoleName("0042", "07"));
 }
 
@@ -142,17 +139,18 @@ TEST_F(CentralRolesTest, TheShipFunctionsRefuseAnotherCountersJournalAndAForgedC
     for (const Case& c : cases) {
         const CentralDatabase counter = As(first_);
         counter.Query("SELECT kx_ship_open()");
-        counter.Execute("BEGIN");
-        counter.CopyIn("COPY pg_temp.kx_staging (" + CopyColumnList() + ") FROM STDIN",
-                       CopyRowsData(std::stoll(c.journal), c.rows));
-        try {
-            counter.Query("SELECT kx_ship_staged($1)", {c.journal});
-            ADD_FAILURE() << c.name << ": shipped";
-        } catch (const CentralError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos)
-                << c.name << ": " << error.what();
+        {  // rolled back at its end
+            const CentralTransaction transaction(counter);
+            counter.CopyIn("COPY pg_temp.kx_staging (" + CopyColumnList() + ") FROM STDIN",
+                           CopyRowsData(FieldAs<int64_t>(c.journal), c.rows));
+            try {
+                counter.Query("SELECT kx_ship_staged($1)", {c.journal});
+                ADD_FAILURE() << c.name << ": shipped";
+            } catch (const CentralError& error) {
+                EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos)
+                    << c.name << ": " << error.what();
+            }
         }
-        counter.Execute("ROLLBACK");
         EXPECT_EQ(Contents(), before) << c.name;
     }
     // And the ship itself, of a journal another counter ships.
@@ -174,7 +172,7 @@ TEST_F(CentralRolesTest, InitAgainChangesNothingAndARemovedCounterCanNoLongerLog
     EXPECT_FALSE(RemoveCounter(*owner_, "0042", "07"));
     EXPECT_THROW(As(renewed), CentralError);
     EXPECT_NE(Contents(), before);
-    EXPECT_EQ(*owner_->Query("SELECT count(*) FROM kx_rows WHERE journal_no = 1").rows[0][0], "12");
+    EXPECT_EQ(owner_->QueryValue<int64_t>("SELECT count(*) FROM kx_rows WHERE journal_no = 1"), 12);
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ class CentralRowsTest : public ::testing::Test {
         InitCentralSchema(*db_);
         db_->Query("INSERT INTO kx_journals (journal_id) VALUES ($1)",
                    {"\\x" + HexText(SomeJournal())});
-        db_->Execute("BEGIN");
+        CentralTransaction transaction(*db_);
         db_->CopyIn("COPY kx_rows (" + CopyColumnList() + ") FROM STDIN",
                     CopyRowsData(1, RowsAtTheirExtremes()));
-        db_->Execute("COMMIT");
+        transaction.Commit();
     }
 
     std::optional<CentralDatabase> db_;
@@ -55,16 +55,16 @@ TEST_F(CentralRowsTest, CppAndSqlMakeTheSameCanonicalBytesAtEveryColumnsExtremes
         readBack.hash = rows[i].hash;
         EXPECT_EQ(readBack, rows[i]);
     }
-    EXPECT_EQ(db_->Query("SELECT encode(kx_row_hash(kx_chain_start(journal_id), journal_id, r), "
-                         "'hex') FROM kx_rows r JOIN kx_journals USING (journal_no) WHERE seq = 2")
-                  .rows[0][0],
+    EXPECT_EQ(db_->QueryValue<std::string>(
+                  "SELECT encode(kx_row_hash(kx_chain_start(journal_id), journal_id, r), 'hex') "
+                  "FROM kx_rows r JOIN kx_journals USING (journal_no) WHERE seq = 2"),
               HexText(ChainHash(ChainStart(SomeJournal()), SomeJournal(), rows[1])));
 }
 
 // The edit that once kept its hash (amount + 2^32) and every other value past an end.
 TEST_F(CentralRowsTest, EveryValuePastAnEndOfItsColumnIsRefusedAndNothingChanges) {
-    const std::string before =
-        *db_->Query("SELECT md5(string_agg(r::text, '|' ORDER BY seq)) FROM kx_rows r").rows[0][0];
+    const std::string before = db_->QueryValue<std::string>(
+        "SELECT md5(string_agg(r::text, '|' ORDER BY seq)) FROM kx_rows r");
     for (const auto& [column, value] : testing::ValuesPastAnEnd()) {
         const std::string name(column->name);
         const std::string text = std::holds_alternative<int64_t>(value)
@@ -80,9 +80,9 @@ TEST_F(CentralRowsTest, EveryValuePastAnEndOfItsColumnIsRefusedAndNothingChanges
         }
     }
     EXPECT_THROW(db_->Execute("UPDATE kx_rows SET amount = amount + 4294967296"), CentralError);
-    EXPECT_EQ(
-        *db_->Query("SELECT md5(string_agg(r::text, '|' ORDER BY seq)) FROM kx_rows r").rows[0][0],
-        before);
+    EXPECT_EQ(db_->QueryValue<std::string>(
+                  "SELECT md5(string_agg(r::text, '|' ORDER BY seq)) FROM kx_rows r"),
+              before);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(CentralSchemaTest, AVersion2DatabaseGetsTheBlocklist) {
     EXPECT_EQ(change.from, 2);
     EXPECT_EQ(change.to, kCentralSchemaVersion);
     EXPECT_EQ(CentralId(db), id);
-    EXPECT_EQ(db.Query("SELECT count(*) FROM kx_card_blocks").rows[0][0], "0");
+    EXPECT_EQ(db.QueryValue<int64_t>("SELECT count(*) FROM kx_card_blocks"), 0);
 }
 
 TEST_F(CentralSchemaTest, ASchemaOfANewerProgramIsLeftAlone) {
@@ -63,8 +63,7 @@ TEST_F(CentralSchemaTest, ASchemaOfANewerProgramIsLeftAlone) {
     } catch (const CentralError& error) {
         EXPECT_EQ(error.reason(), CentralError::Reason::NotReady);
     }
-    EXPECT_EQ(db.Query("SELECT version FROM kx_central").rows[0][0],
-              std::to_string(kCentralSchemaVersion + 1));
+    EXPECT_EQ(db.QueryValue<int64_t>("SELECT version FROM kx_central"), kCentralSchemaVersion + 1);
 }
 
 // A database of version 1 had no range checks: init adds them, and refuses while a row is out of
@@ -91,7 +90,7 @@ TEST_F(CentralSchemaTest, AVersionOneDatabaseGainsItsRangeChecksUnlessARowIsOutO
         EXPECT_NE(std::string(error.what()).find("kx_rows_amount_range"), std::string::npos)
             << error.what();
     }
-    EXPECT_EQ(db.Query("SELECT version FROM kx_central").rows[0][0], "1");
+    EXPECT_EQ(db.QueryValue<int64_t>("SELECT version FROM kx_central"), 1);
     db.Execute("UPDATE kx_rows SET amount = 100");
     const SchemaChange change = InitCentralSchema(db);
     EXPECT_EQ(change.from, 1);

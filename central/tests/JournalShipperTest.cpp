@@ -39,7 +39,7 @@ class JournalShipperTest : public ::testing::Test {
         }
     }
 
-    std::string Scalar(const std::string& sql) const { return *db_->Query(sql).rows[0][0]; }
+    std::string Scalar(const std::string& sql) const { return db_->QueryValue<std::string>(sql); }
 
     // The rows the central database holds for the journal, as the journal has them.
     std::vector<JournalRow> CentralRows() const {

@@ -46,7 +46,7 @@ void CheckShown(const std::string& text) {
 void WriteSeed(const fs::path& file) {
     using namespace kx;
     sqlite::Connection db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    db.Execute("BEGIN");
+    sqlite::Transaction seed(db);
     journal::CreateJournalTables(db);
     JournalRow rows[4];
     rows[0] = LinkRow({{JournalId{1}, 3, RowHash{2}}, "fuzz seed"});
@@ -75,7 +75,7 @@ void WriteSeed(const fs::path& file) {
         row.hash = ChainHash(head.hash, head.id, row);
         journal::AppendRow(db, row);
     }
-    db.Execute("COMMIT");
+    seed.Commit();
 }
 
 }  // namespace

@@ -57,12 +57,12 @@ class CounterJournal::Store {
                 throw JournalGone(file, *remembered, "it is empty");
             }
             // Two programs may create the file at once: the second finds the tables made.
-            db.Execute("BEGIN IMMEDIATE");
+            sqlite::Transaction creation(db);
             const bool make = journal::WhatIsIn(db) == journal::Contents::Nothing;
             if (make) {
                 journal::CreateJournalTables(db);
             }
-            db.Execute("COMMIT");
+            creation.Commit();
             if (make) {
                 // The tables in the file itself, not only in the -wal file; and remembered.
                 db.Execute("PRAGMA wal_checkpoint(PASSIVE)");
@@ -286,8 +286,8 @@ void CounterJournal::Checkpoint() {
     }
 }
 
-// One write transaction around `work`. Any failure closes the connection, which rolls the
-// transaction back; the next call opens the file again.
+// One write transaction around `work`. A failure rolls it back and closes the connection; the next
+// call opens the file again.
 template <typename Work>
 auto CounterJournal::Write(Work&& work, bool newJournal) {
     CheckNamed(file_, Access::Write);
@@ -297,10 +297,10 @@ auto CounterJournal::Write(Work&& work, bool newJournal) {
         if (const auto replaced = store.FilesReplaced()) {
             LoseTheFiles(*replaced);
         }
-        store.db.Execute("BEGIN IMMEDIATE");
+        sqlite::Transaction write(store.db);
         journal::AddAppendOnlyTrigger(store.db);
         auto result = work(store);
-        store.db.Execute("COMMIT");
+        write.Commit();
         store.committed = journal::ReadHead(store.db);
         return result;
     } catch (const JournalError&) {

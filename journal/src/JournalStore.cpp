@@ -324,8 +324,7 @@ std::vector<JournalRow> RowsAfter(sqlite::Connection& db, int64_t seq, int64_t l
 int64_t ShippedSeq(sqlite::Connection& db, const std::string& central) {
     sqlite::Statement table(
         db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'journal_shipped'");
-    table.Step();
-    if (table.Integer(0) == 0) {
+    if (table.OneValue<int64_t>() == 0) {
         return 0;
     }
     sqlite::Statement s(db, "SELECT seq FROM journal_shipped WHERE central = ?");

@@ -15,11 +15,11 @@ void RecordShipped(const std::filesystem::path& journal, const std::string& cent
         sqlite::Connection db(journal, SQLITE_OPEN_READWRITE);
         db.WaitForLocks(journal::kLockWait);
         db.Execute("PRAGMA synchronous=FULL");
-        db.Execute("BEGIN IMMEDIATE");
+        sqlite::Transaction write(db);
         const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::system_clock::now().time_since_epoch());
         journal::SetShippedSeq(db, central, seq, now.count());
-        db.Execute("COMMIT");
+        write.Commit();
     } catch (const sqlite::Error& failure) {
         throw journal::Failure(Access::Write, journal, failure);
     }

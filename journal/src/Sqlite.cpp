@@ -161,4 +161,58 @@ std::span<const uint8_t> Statement::Blob(int column) const {
                : std::span(bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
+void Statement::ExpectColumns(int columns) const {
+    if (sqlite3_column_count(statement_) != columns) {
+        throw Mismatch(std::to_string(sqlite3_column_count(statement_)) + " columns, not " +
+                       std::to_string(columns));
+    }
+}
+
+Error Statement::Mismatch(const std::string& what) const {
+    return Error(SQLITE_MISMATCH, what + " from \"" + sqlite3_sql(statement_) + "\"");
+}
+
+template <>
+int64_t Statement::Column<int64_t>(int column) const {
+    if (Type(column) != SQLITE_INTEGER) {
+        throw Mismatch("column " + std::to_string(column + 1) + " not an integer");
+    }
+    return Integer(column);
+}
+
+template <>
+std::optional<int64_t> Statement::Column<std::optional<int64_t>>(int column) const {
+    return IsNull(column) ? std::nullopt : std::optional(Column<int64_t>(column));
+}
+
+template <>
+std::string Statement::Column<std::string>(int column) const {
+    if (Type(column) != SQLITE_TEXT) {
+        throw Mismatch("column " + std::to_string(column + 1) + " not a text");
+    }
+    return Text(column);
+}
+
+template <>
+std::optional<std::string> Statement::Column<std::optional<std::string>>(int column) const {
+    return IsNull(column) ? std::nullopt : std::optional(Column<std::string>(column));
+}
+
+Transaction::Transaction(Connection& connection) : connection_(connection) {
+    connection_.Execute("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    // SQLite ends a transaction itself after some failures (a full disk, an I/O error).
+    if (!committed_ && sqlite3_get_autocommit(connection_.handle()) == 0) {
+        connection_.StartWork();
+        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Transaction::Commit() {
+    connection_.Execute("COMMIT");
+    committed_ = true;
+}
+
 }  // namespace kx::sqlite

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace kx::sqlite {
@@ -95,9 +97,68 @@ class Statement {
     // Valid until the next Step or the next read of this column.
     std::span<const uint8_t> Blob(int column) const;
 
+    // The one row the statement returns, its columns read as T... (int64_t, std::string, or
+    // std::optional of them where NULL may stand). Throws Error (SQLITE_MISMATCH) when it returns
+    // no row or more than one, other columns, or a value not of its type: SQLite would read a text
+    // as the number 0 without a word.
+    template <typename... T>
+    std::tuple<T...> One();
+    // The one value of the one row.
+    template <typename T>
+    T OneValue() {
+        return std::get<0>(One<T>());
+    }
+
   private:
+    template <typename T>
+    T Column(int column) const;
+    // Throws unless the statement returns `columns` columns.
+    void ExpectColumns(int columns) const;
+    Error Mismatch(const std::string& what) const;
+
     Connection& connection_;
     sqlite3_stmt* statement_ = nullptr;
+};
+
+template <>
+int64_t Statement::Column<int64_t>(int column) const;
+template <>
+std::optional<int64_t> Statement::Column<std::optional<int64_t>>(int column) const;
+template <>
+std::string Statement::Column<std::string>(int column) const;
+template <>
+std::optional<std::string> Statement::Column<std::optional<std::string>>(int column) const;
+
+template <typename... T>
+std::tuple<T...> Statement::One() {
+    if (!Step()) {
+        throw Mismatch("no row");
+    }
+    ExpectColumns(static_cast<int>(sizeof...(T)));
+    std::tuple<T...> row = [this]<size_t... column>(std::index_sequence<column...>) {
+        return std::tuple<T...>{Column<T>(static_cast<int>(column))...};
+    }
+    (std::index_sequence_for<T...>{});
+    if (Step()) {
+        throw Mismatch("more than one row");
+    }
+    return row;
+}
+
+// A write transaction (BEGIN IMMEDIATE, so two writers never deadlock upgrading a read lock). It
+// rolls back when it ends without Commit(): an exception on the way leaves the file as it was.
+class Transaction {
+  public:
+    explicit Transaction(Connection& connection);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    void Commit();
+
+  private:
+    Connection& connection_;
+    bool committed_ = false;
 };
 
 }  // namespace kx::sqlite

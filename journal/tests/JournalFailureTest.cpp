@@ -100,16 +100,17 @@ TEST(JournalFailure, ALockHeldLongerThanASecondRefusesAShorterOneIsWaitedFor) {
     journal.RecordObservation(GoodRead(kSerial, 1000));
 
     sqlite::Connection other(file, SQLITE_OPEN_READWRITE);
-    other.Execute("BEGIN IMMEDIATE");
-    const auto start = std::chrono::steady_clock::now();
-    ExpectFailure(journal, Reason::Locked, "locked for more than 1 s");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
-    other.Execute("COMMIT");
+    {
+        sqlite::Transaction held(other);
+        const auto start = std::chrono::steady_clock::now();
+        ExpectFailure(journal, Reason::Locked, "locked for more than 1 s");
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    }
 
-    other.Execute("BEGIN IMMEDIATE");
+    sqlite::Transaction held(other);
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other.Execute("COMMIT");
+        held.Commit();
     });
     EXPECT_FALSE(IntentFailure(journal));
     release.join();

@@ -127,7 +127,7 @@ void CentralEndToEndTest::aCardCopiedAndSpentAtTwoShopsIsFoundCentrally() {
     // Each payment started a ship in the background; both journals arrive without anyone asking.
     const PostgresServer& server = PostgresServer::Shared();
     QTRY_COMPARE_WITH_TIMEOUT(
-        server.Sql(kDatabase, "SELECT count(*) FROM kx_journals").rows[0][0].value_or(""),
+        server.Sql(kDatabase, "SELECT count(*) FROM kx_journals").rows.at(0).at(0).value_or(""),
         std::string("2"), 60000);
     ship(shopA_);
     ship(shopB_);

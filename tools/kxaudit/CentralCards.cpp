@@ -76,9 +76,9 @@ struct CentralFinding {
 
 CentralFinding FindingOf(const std::vector<std::optional<std::string>>& fields) {
     CentralFinding found{CentralRowFrom(fields, 9), *fields[0], {}};
-    std::vector<uint32_t> expected{static_cast<uint32_t>(std::stoll(*fields[1]))};
+    std::vector<uint32_t> expected{static_cast<uint32_t>(FieldAs<int64_t>(fields[1]))};
     if (fields[2]) {
-        expected.push_back(static_cast<uint32_t>(std::stoll(*fields[2])));
+        expected.push_back(static_cast<uint32_t>(FieldAs<int64_t>(fields[2])));
     }
     std::vector<std::string> basis{CentralRowName(fields[3], fields[4])};
     if (fields[5]) {

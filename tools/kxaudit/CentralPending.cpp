@@ -29,7 +29,7 @@ int RunCentralPending(const AuditArguments& arguments) {
         const JournalRow intent = CentralRowFrom(row, 5);
         std::optional<Sighting> seen;
         if (row[3]) {
-            seen = Sighting{CentralRowName(row[2], row[3]), std::stoll(*row[4])};
+            seen = Sighting{CentralRowName(row[2], row[3]), FieldAs<int64_t>(row[4])};
         }
         table.rows.push_back(PendingLine(CentralRowName(row[0], std::to_string(intent.seq)), intent,
                                          row[1] == "t", seen));

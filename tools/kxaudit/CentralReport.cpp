@@ -49,9 +49,9 @@ int RunCentralReport(const AuditArguments& arguments) {
             key.push_back(row[k].value_or(""));
         }
         Tally& tally = groups[key];
-        const auto category = static_cast<Category>(std::stoi(*row[keys.size()]));
-        tally.count[category] += std::stoll(*row[keys.size() + 1]);
-        tally.cents[category] += std::stoll(*row[keys.size() + 2]);
+        const auto category = static_cast<Category>(FieldAs<int64_t>(row[keys.size()]));
+        tally.count[category] += FieldAs<int64_t>(row[keys.size() + 1]);
+        tally.cents[category] += FieldAs<int64_t>(row[keys.size() + 2]);
     }
     std::fputs(RenderTally(TallyTable(keys, groups), arguments.format).c_str(), stdout);
     return 0;

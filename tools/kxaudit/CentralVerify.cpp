@@ -33,11 +33,11 @@ FROM kx_journals j LEFT JOIN chained c USING (journal_no)
 GROUP BY j.journal_no ORDER BY j.journal_no)";
 
 std::string Problem(const std::vector<std::optional<std::string>>& j, int64_t& brokenAt) {
-    const int64_t held = std::stoll(j[5].value_or("0"));
-    const int64_t shipped = std::stoll(j[4].value_or("0"));
+    const int64_t held = FieldAs<std::optional<int64_t>>(j[5]).value_or(0);
+    const int64_t shipped = FieldAs<std::optional<int64_t>>(j[4]).value_or(0);
     // Seqs count from 1: 0 is none.
-    const int64_t firstOutOfPlace = std::stoll(j[6].value_or("0"));
-    const int64_t firstBadHash = std::stoll(j[7].value_or("0"));
+    const int64_t firstOutOfPlace = FieldAs<std::optional<int64_t>>(j[6]).value_or(0);
+    const int64_t firstBadHash = FieldAs<std::optional<int64_t>>(j[7]).value_or(0);
     if (firstOutOfPlace != 0 && (firstBadHash == 0 || firstOutOfPlace <= firstBadHash)) {
         brokenAt = firstOutOfPlace;
         return "row " + std::to_string(brokenAt) + " is missing";

@@ -2,10 +2,13 @@
 // The central PostgreSQL database that the journals of all counters are shipped to: where it is,
 // a connection to it, and the one error every central operation throws.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,11 +58,31 @@ CentralTarget TargetFromOptions(const CentralOptions& options);
 // can't parse.
 CentralTarget TargetFromConnInfo(const std::string& connInfo, const std::string& option = "--to");
 
-// Rows of a query, as text (nothing for NULL).
+using QueryField = std::optional<std::string>;  // nothing for NULL
+
+// Rows of a query, as text.
 struct QueryRows {
     std::vector<std::string> columns;
-    std::vector<std::vector<std::optional<std::string>>> rows;
+    std::vector<std::vector<QueryField>> rows;
 };
+
+// A field read as T: std::string, int64_t, bool, or std::optional of them where NULL may stand.
+// Throws CentralError (Refused) for NULL where no optional stands, or a text not of T ("12x" is no
+// number).
+template <typename T>
+T FieldAs(const QueryField& field);
+template <>
+std::string FieldAs<std::string>(const QueryField& field);
+template <>
+int64_t FieldAs<int64_t>(const QueryField& field);
+template <>
+bool FieldAs<bool>(const QueryField& field);
+template <typename T>
+concept OptionalField = std::is_same_v<T, std::optional<typename T::value_type>>;
+template <OptionalField T>
+T FieldAs(const QueryField& field) {
+    return field ? T(FieldAs<typename T::value_type>(field)) : std::nullopt;
+}
 
 class CentralDatabase {
   public:
@@ -82,14 +105,53 @@ class CentralDatabase {
     // Runs SQL with $1, $2 ... parameters. Throws CentralError (Lost, Refused).
     QueryRows Query(const std::string& sql,
                     const std::vector<std::optional<std::string>>& params = {}) const;
+    // The one row `sql` returns, its fields read as T... (FieldAs). Throws CentralError (Refused)
+    // when it returns no row, more than one, or other columns.
+    template <typename... T>
+    std::tuple<T...> QueryOne(const std::string& sql,
+                              const std::vector<std::optional<std::string>>& params = {}) const {
+        const QueryRows rows = QueryOneRow(sql, params, sizeof...(T));
+        return [&]<size_t... column>(std::index_sequence<column...>) {
+            return std::tuple<T...>{FieldAs<T>(rows.rows[0][column])...};
+        }
+        (std::index_sequence_for<T...>{});
+    }
+    // The one field of the one row.
+    template <typename T>
+    T QueryValue(const std::string& sql,
+                 const std::vector<std::optional<std::string>>& params = {}) const {
+        return std::get<0>(QueryOne<T>(sql, params));
+    }
     // Runs statements that return nothing.
     void Execute(const std::string& sql) const;
     // COPY ... FROM STDIN with `data` as its input.
     void CopyIn(const std::string& copySql, const std::string& data) const;
 
   private:
+    // Query's rows, checked to be one of `columns` fields.
+    QueryRows QueryOneRow(const std::string& sql,
+                          const std::vector<std::optional<std::string>>& params,
+                          size_t columns) const;
+
     CentralTarget target_;
     std::unique_ptr<pq::Connection> connection_;
+};
+
+// A transaction: BEGIN when made, ROLLBACK when it ends without Commit(), so an exception on the
+// way leaves the database as it was.
+class CentralTransaction {
+  public:
+    // `options` follow BEGIN: "ISOLATION LEVEL REPEATABLE READ READ ONLY".
+    explicit CentralTransaction(const CentralDatabase& db, const std::string& options = "");
+    CentralTransaction(const CentralTransaction&) = delete;
+    CentralTransaction& operator=(const CentralTransaction&) = delete;
+    ~CentralTransaction();
+
+    void Commit();
+
+  private:
+    const CentralDatabase& db_;
+    bool committed_ = false;
 };
 
 }  // namespace kx

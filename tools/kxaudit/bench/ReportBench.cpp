@@ -1,6 +1,6 @@
 // What checking a journal's chain and rows costs against the report that needs it: kxaudit report
 // over a journal of 100,000 rows (a read, a payment and its outcome, over and over), checked as
-// always and with --unverified, in the same run. Run by scripts/bench-report.sh.
+// always and with --unverified, in the same run. Run by scripts/bench/report.sh.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,7 +28,7 @@ const fs::path& Journal100k() {
             fs::remove(path.string() + suffix);
         }
         kx::sqlite::Connection db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        db.Execute("BEGIN");
+        kx::sqlite::Transaction rows(db);
         kx::journal::CreateJournalTables(db);
         kx::journal::Head head = kx::journal::ReadHead(db);
         uint32_t balance = 4000000000u;
@@ -59,7 +59,7 @@ const fs::path& Journal100k() {
             kx::journal::AppendRow(db, row);
             head.hash = row.hash;
         }
-        db.Execute("COMMIT");
+        rows.Commit();
         return path;
     }();
     return file;

@@ -409,7 +409,7 @@ TEST_F(CentralTest, AShipStoppedMidBatchLeavesNoPartOfThatBatch) {
         {"server stopped", [] { server().Stop("immediate"); }},
     };
     for (const Case& c : cases) {
-        const int64_t before = std::stoll(Scalar("SELECT shipped_seq FROM kx_journals"));
+        const int64_t before = FieldAs<int64_t>(Scalar("SELECT shipped_seq FROM kx_journals"));
         {
             const CentralDatabase blocker(TargetFromConnInfo(ConnInfo()), "test blocker");
             blocker.Execute("BEGIN");
