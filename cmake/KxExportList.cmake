@@ -47,4 +47,5 @@ function(kx_add_export_test name target list_file)
     add_test(NAME ${name}
         COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DEXPORT_LIST=${list_file}
                 -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/KxCheckExports.cmake)
+    set_tests_properties(${name} PROPERTIES LABELS unit)
 endfunction()

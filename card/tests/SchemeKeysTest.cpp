@@ -5,11 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "card/KeyFile.h"
 #include "card/SchemeKeys.h"
+#include "testing/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -82,15 +82,6 @@ TEST(SchemeKeys, APaymentSetHasNoKeyBAndBothFilesShowOneFingerprint) {
 // A fresh folder per test.
 class KeyFileTest : public ::testing::Test {
   protected:
-    KeyFileTest()
-        : folder_(fs::temp_directory_path() /
-                  ("kx-keys-" + std::to_string(std::random_device()()))) {
-        fs::create_directories(folder_);
-    }
-    ~KeyFileTest() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
     std::string Contents(const fs::path& file) const {
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -99,7 +90,8 @@ class KeyFileTest : public ::testing::Test {
         std::ofstream(file, std::ios::binary) << text;
     }
 
-    fs::path folder_;
+    testing::TempFolder temp_;
+    const fs::path& folder_ = temp_.path();
 };
 
 const char* const kRechargeText =

@@ -5,11 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "card/ReaderDriver.h"
 #include "card/ReaderSdk.h"
 #include "card/SdkBinding.h"
+#include "testing/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -26,20 +25,18 @@ fs::path FromEnvironment(const char* name) {
 class SdkBindingTest : public ::testing::Test {
   protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the stand-in libraries are shared objects of the build machine; Windows "
+                        "binds the real DLLs (win_card_through_dlls)";
+#endif
         const fs::path standIn = FromEnvironment("KX_STAND_IN_PROGRAM");
         ASSERT_TRUE(fs::is_directory(standIn / "LibaryDir"))
             << "KX_STAND_IN_PROGRAM names no folder with LibaryDir (run through ctest): "
             << standIn;
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        program_ = fs::temp_directory_path() /
-                   ("kx-card-binding-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(program_);
-        fs::create_directories(program_);
         fs::copy(standIn / "LibaryDir", program_ / "LibaryDir", fs::copy_options::recursive);
     }
     void TearDown() override {
         ClearReaderSdk();
-        fs::remove_all(program_);
     }
 
     // The bind's error text; empty when it bound.
@@ -52,7 +49,8 @@ class SdkBindingTest : public ::testing::Test {
         return {};
     }
 
-    fs::path program_;
+    testing::TempFolder folder_;
+    const fs::path& program_ = folder_.path();
 };
 
 TEST_F(SdkBindingTest, EachModelIsBoundToItsOwnLibrary) {

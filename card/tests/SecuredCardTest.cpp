@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 
 #include "SampleCard.h"
 #include "card/CardDump.h"
@@ -15,6 +14,7 @@
 #include "card/PurseRecord.h"
 #include "card/SecuredSectors.h"
 #include "mifare/AccessBits.h"
+#include "testing/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -144,10 +144,8 @@ TEST(SecuredMemberCardDump, TwoCardsOfOneSchemeShareNoKey) {
 }
 
 TEST(LoadCardSecurity, TakesTheKeyFileAndTheTransportKeyDateFromTheSettings) {
-    namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("kx-security-" + std::to_string(std::random_device()()));
-    fs::create_directories(folder);
+    const testing::TempFolder temp;
+    const std::filesystem::path& folder = temp.path();
     const SchemeKeySet keys = RechargeKeys();
     SaveKeyFile(folder / "k.kxkeys", keys);
     const CivilDate today{2027, 3, 31};
@@ -179,7 +177,6 @@ TEST(LoadCardSecurity, TakesTheKeyFileAndTheTransportKeyDateFromTheSettings) {
     EXPECT_THROW(LoadCardSecurity(options, today), KeyFileError);
     options.keyFile.clear();
     EXPECT_THROW(LoadCardSecurity(options, today), SecuritySettingError);
-    fs::remove_all(folder);
 }
 
 }  // namespace

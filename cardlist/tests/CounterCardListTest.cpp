@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
 #include "cardlist/CardListFile.h"
+#include "testing/FileBytes.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

@@ -2,23 +2,20 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
+#include <utility>
 
 namespace kx::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kBin = "/usr/lib/postgresql/15/bin";
 
 int FreeLoopbackPort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -32,8 +29,27 @@ int FreeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
+// Runs a step of the server script (testing/postgres-server.sh); its exit status and output.
+std::pair<int, std::string> RunScript(const std::string& arguments) {
+    const std::string command = "bash '" KX_POSTGRES_SCRIPT "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {-1, "can't run " KX_POSTGRES_SCRIPT};
+    }
+    std::string output;
+    char buffer[4096];
+    while (const size_t read = fread(buffer, 1, sizeof(buffer), pipe)) {
+        output.append(buffer, read);
+    }
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string LastLine(std::string text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text.substr(text.rfind('\n') + 1);
 }
 
 }  // namespace
@@ -44,47 +60,18 @@ PostgresServer& PostgresServer::Shared() {
 }
 
 PostgresServer::PostgresServer() {
-    if (!fs::exists(kBin / "initdb")) {
-        whyNot_ = kBin.string() + "/initdb is missing (install Debian's postgresql package)";
-        return;
-    }
     char pattern[] = "/tmp/kx-postgres-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         whyNot_ = "no temporary folder";
         return;
     }
     folder_ = pattern;
-    asPostgres_ = geteuid() == 0;
-    if (asPostgres_) {
-        const passwd* user = getpwnam("postgres");
-        if (user == nullptr) {
-            whyNot_ = "running as root and there is no system user postgres to run the server";
-            return;
-        }
-        if (chown(folder_.c_str(), user->pw_uid, user->pw_gid) != 0) {
-            whyNot_ = "can't give " + folder_.string() + " to the user postgres";
-            return;
-        }
-    }
-    std::ofstream(folder_ / "password") << kPassword << '\n';
-    fs::permissions(folder_ / "password",
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    // Trust on the socket, a password over TCP; no fsync: the tests don't pull the power.
-    const int status =
-        RunAsServerUser((kBin / "initdb").string() + " -D " + Quoted((folder_ / "data").string()) +
-                        " -U " + kUser + " --pwfile=" + Quoted((folder_ / "password").string()) +
-                        " --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C -N > " +
-                        Quoted((folder_ / "initdb.log").string()) + " 2>&1");
-    if (status != 0) {
-        whyNot_ = "initdb failed; see " + (folder_ / "initdb.log").string();
+    if (const auto [status, output] = RunScript("init " + folder_.string() + " " + kPassword);
+        status != 0) {
+        whyNot_ = LastLine(output);
         return;
     }
-    // A certificate of its own, so that connections over TCP can use TLS.
-    tls_ = RunAsServerUser(
-               "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-               "-nodes -days 2 -subj /CN=127.0.0.1 -keyout " +
-               Quoted((folder_ / "server.key").string()) + " -out " +
-               Quoted((folder_ / "server.crt").string()) + " > /dev/null 2>&1") == 0;
+    tls_ = fs::exists(folder_ / "server.crt");
     port_ = FreeLoopbackPort();
     Start();
 }
@@ -99,33 +86,23 @@ PostgresServer::~PostgresServer() {
     }
 }
 
-int PostgresServer::RunAsServerUser(const std::string& commandLine) const {
-    const std::string command =
-        asPostgres_ ? "runuser -u postgres -- sh -c " + Quoted(commandLine) : commandLine;
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void PostgresServer::Start() {
-    std::string options = "-p " + std::to_string(port_) + " -k " + folder_.string() +
-                          " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300";
+    // No fsync: the tests don't pull the power.
+    std::string options = "-c fsync=off -c max_connections=300";
     if (tls_) {
         options += " -c ssl=on -c ssl_cert_file=" + (folder_ / "server.crt").string() +
                    " -c ssl_key_file=" + (folder_ / "server.key").string();
     }
-    const int status =
-        RunAsServerUser((kBin / "pg_ctl").string() + " -D " + (folder_ / "data").string() + " -l " +
-                        (folder_ / "server.log").string() + " -w -t 60 -o \"" + options +
-                        "\" start > /dev/null 2>&1");
+    const auto [status, output] =
+        RunScript("start " + folder_.string() + " " + std::to_string(port_) + " " + options);
     running_ = status == 0;
     if (!running_) {
-        whyNot_ = "the server did not start; see " + (folder_ / "server.log").string();
+        whyNot_ = LastLine(output);
     }
 }
 
 void PostgresServer::Stop(const std::string& mode) {
-    RunAsServerUser((kBin / "pg_ctl").string() + " -D " + (folder_ / "data").string() + " -m " +
-                    mode + " -w stop > /dev/null 2>&1");
+    RunScript("stop " + folder_.string() + " " + mode);
     running_ = false;
 }
 

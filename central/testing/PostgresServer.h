@@ -1,9 +1,8 @@
 #pragma once
-// A real PostgreSQL 15 server for the tests: initdb in a fresh folder under /tmp, a Unix socket in
-// that folder and a free port on 127.0.0.1, run as the system user "postgres" when the tests run as
-// root (the server refuses root), stopped when the test program ends. Connections over the socket
-// are trusted; over TCP they need the password, and use TLS when openssl could make the server a
-// certificate.
+// A real PostgreSQL 15 server for the tests, made and run by testing/postgres-server.sh: a cluster
+// in a fresh folder under /tmp, a Unix socket in that folder and a free port on 127.0.0.1, stopped
+// when the test program ends. Connections over the socket are trusted; over TCP they need the
+// password, and use TLS when openssl could make the server a certificate.
 
 #include <filesystem>
 #include <string>
@@ -49,8 +48,6 @@ class PostgresServer {
 
   private:
     PostgresServer();
-    // Runs a server program as the server's user; its exit status.
-    int RunAsServerUser(const std::string& commandLine) const;
     void SignalAll(int signal) const;
 
     std::filesystem::path folder_;
@@ -58,7 +55,6 @@ class PostgresServer {
     bool running_ = false;
     bool tls_ = false;
     std::string whyNot_;
-    bool asPostgres_ = false;
 };
 
 }  // namespace kx::test

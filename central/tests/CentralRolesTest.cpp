@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
 #include "PostgresServer.h"
 #include "central/CentralRows.h"
 #include "central/CentralSchema.h"
 #include "central/JournalShipper.h"
 #include "journal/JournalFile.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

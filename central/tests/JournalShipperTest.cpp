@@ -5,12 +5,12 @@
 #include <chrono>
 #include <functional>
 
-#include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
 #include "PostgresServer.h"
 #include "central/CentralRows.h"
 #include "central/CentralSchema.h"
 #include "journal/JournalFile.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

@@ -5,9 +5,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "../../settings/tests/TempFolder.h"
 #include "DescribedRows.h"
 #include "JournalFixtures.h"
+#include "testing/FileBytes.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

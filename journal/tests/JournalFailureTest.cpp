@@ -9,9 +9,11 @@
 #include <optional>
 #include <thread>
 
-#include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
 #include "journal/CounterJournal.h"
+#include "testing/FileBytes.h"
+#include "testing/PosixOnly.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -39,6 +41,7 @@ void ExpectFailure(CounterJournal& journal, Reason reason, const std::string& wh
 
 // Root could write them all: the bits decide, for every user alike.
 TEST(JournalFailure, AReadOnlyFileOrFolderRefusesTheIntentAndKeepsTheRows) {
+    KX_POSIX_ONLY("permission bits");
     struct Case {
         const char* name;
         fs::perms file;
@@ -71,6 +74,7 @@ TEST(JournalFailure, AReadOnlyFileOrFolderRefusesTheIntentAndKeepsTheRows) {
 }
 
 TEST(JournalFailure, ANewJournalInAReadOnlyFolderIsNotCreated) {
+    KX_POSIX_ONLY("permission bits");
     TempFolder temp;
     fs::permissions(temp.path(), fs::perms(0555));
     CounterJournal journal(temp.path() / "KXJournal.db", PayCounter(), TickingClock());

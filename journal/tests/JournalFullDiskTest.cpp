@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
 #include "journal/CounterJournal.h"
+#include "testing/FileBytes.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <fstream>
 
-#include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
 #include "journal/CounterJournal.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
 #include "journal/CounterJournal.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <map>
 
-#include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
 #include "journal/CounterJournal.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

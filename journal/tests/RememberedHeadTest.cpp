@@ -7,9 +7,9 @@
 
 #include <fstream>
 
-#include "../../settings/tests/TempFolder.h"
 #include "JournalFixtures.h"
 #include "journal/CounterJournal.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

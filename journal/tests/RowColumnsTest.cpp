@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../settings/tests/TempFolder.h"
 #include "ExtremeRows.h"
 #include "JournalStore.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "TempFolder.h"
 #include "receipt/PrintIFLibrary.h"
 #include "receipt/ReceiptPrinter.h"
+#include "testing/FileBytes.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

@@ -6,10 +6,11 @@
 
 #include <cstdlib>
 
-#include "TempFolder.h"
 #include "captureprinter/BackgroundCapture.h"
 #include "receipt/PrintIFLibrary.h"
 #include "receipt/ReceiptPrinter.h"
+#include "testing/FileBytes.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

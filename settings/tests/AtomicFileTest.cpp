@@ -2,7 +2,9 @@
 
 #include "settings/IniFile.h"
 
-#include "TempFolder.h"
+#include "testing/FileBytes.h"
+#include "testing/PosixOnly.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@ using testing::TempFolder;
 using testing::WriteBytes;
 
 TEST(ReplaceFileAtomically, NewContentsWaitCompleteBesideTheFileUntilTheRename) {
+    KX_POSIX_ONLY("permission bits");
     TempFolder folder;
     const fs::path file = folder.path() / "KXConF.ini";
     WriteBytes(file, "old");

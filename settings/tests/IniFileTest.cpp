@@ -1,6 +1,8 @@
 #include "settings/IniFile.h"
 
-#include "TempFolder.h"
+#include "testing/FileBytes.h"
+#include "testing/PosixOnly.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,7 @@ TEST(IniFile, WritingAMissingFileCreatesIt) {
 }
 
 TEST(IniFile, ReadOnlyFileOrFolderFailsEvenForRootAndChangesNothing) {
+    KX_POSIX_ONLY("permission bits");
     struct Case {
         const char* what;
         fs::perms file;
@@ -139,6 +142,7 @@ TEST(IniFile, ReadOnlyFileOrFolderFailsEvenForRootAndChangesNothing) {
 }
 
 TEST(IniFile, ErrorNamesTheFullPathOfARelativeFile) {
+    KX_POSIX_ONLY("permission bits, and the path shown with '/'");
     TempFolder folder;
     WriteBytes(folder.path() / "DataBase" / "KXConF.ini", "");
     fs::permissions(folder.path() / "DataBase" / "KXConF.ini", fs::perms(0444));
@@ -156,6 +160,7 @@ TEST(IniFile, ErrorNamesTheFullPathOfARelativeFile) {
 }
 
 TEST(IniFile, WriteKeepsPermissionBitsAndSymbolicLinks) {
+    KX_POSIX_ONLY("permission bits and symbolic links");
     TempFolder folder;
     const fs::path real = folder.path() / "real.ini";
     const fs::path link = folder.path() / "KXConF.ini";

@@ -1,6 +1,7 @@
 #include "settings/ReceiptOptions.h"
 
-#include "TempFolder.h"
+#include "testing/FileBytes.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 
 #include "settings/TerminalOptions.h"
 
-#include "TempFolder.h"
+#include "testing/FileBytes.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 

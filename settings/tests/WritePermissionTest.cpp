@@ -1,6 +1,8 @@
 #include "settings/WritePermission.h"
 
-#include "TempFolder.h"
+#include "testing/FileBytes.h"
+#include "testing/PosixOnly.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@ using testing::WriteBytes;
 
 // Run as root too: the answer comes from the bits, not from what root could do.
 TEST(WhyNotWritable, GoesByTheBitsOfTheFileAndItsFolder) {
+    KX_POSIX_ONLY("permission bits");
     struct Case {
         const char* name;
         fs::perms file;  // fs::perms::unknown: no file

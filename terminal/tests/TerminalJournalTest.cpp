@@ -8,13 +8,14 @@
 #include <fstream>
 #include <thread>
 
-#include "../../settings/tests/TempFolder.h"
 #include "DescribedRows.h"
 #include "JournalFixtures.h"
 #include "journal/JournalShipping.h"
 #include "journal/RememberedHead.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/BackgroundShip.h"
+#include "testing/FileBytes.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QtGlobal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include "testing/TempFolder.h"
 #include "widgets/ProgramFontConfig.h"
 
 namespace {
@@ -39,18 +39,15 @@ bool CurrentSetUpRead(const fs::path& file) {
 class ProgramFontConfigTest : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / (std::string("kx_fontconfig_") + GetParam().name +
-                                               std::to_string(QCoreApplication::applicationPid()));
-        fs::create_directories(folder_);
         qunsetenv("FONTCONFIG_FILE");
         qunsetenv("FONTCONFIG_PATH");
     }
     void TearDown() override {
         qunsetenv("FONTCONFIG_FILE");
         qunsetenv("FONTCONFIG_PATH");
-        fs::remove_all(folder_);
     }
-    fs::path folder_;
+    kx::testing::TempFolder temp_;
+    const fs::path& folder_ = temp_.path();
 };
 
 TEST_P(ProgramFontConfigTest, ShippedSetUpOnlyWhenReadableAndNotOverridden) {
@@ -88,14 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramFontConfig, FolderNamedLikeTheSetUpIsIgnored) {
-    const fs::path folder =
-        fs::temp_directory_path() /
-        ("kx_fontconfig_folder" + std::to_string(QCoreApplication::applicationPid()));
+    const kx::testing::TempFolder temp;
+    const fs::path& folder = temp.path();
     fs::create_directories(folder / kx::kProgramFontConfigName);
     qunsetenv("FONTCONFIG_FILE");
     EXPECT_FALSE(kx::UseFontConfigIn(folder));
     EXPECT_FALSE(qEnvironmentVariableIsSet("FONTCONFIG_FILE"));
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // kxaudit.exe ships a journal over TCP to a PostgreSQL server on this machine's loopback (started
-// for the test by scripts/with-postgres.sh on the Linux side), reads the central answers back and
+// for the test by testing/postgres-server.sh on the Linux side), reads the central answers back and
 // pulls the blocklist.
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "TestFolder.h"
 #include "simreader/TraceLine.h"
+#include "testing/TempFolder.h"
 
 namespace kx::sim {
 namespace {
@@ -53,8 +53,8 @@ std::string Contents(const std::filesystem::path& path) {
 }
 
 TEST(FaultScript, EachFaultFiresOnceInOrderAndLeavesTheOthers) {
-    TestFolder folder;
-    const auto file = folder.Path() / "faults";
+    testing::TempFolder folder;
+    const auto file = folder.path() / "faults";
     std::ofstream(file) << "# torn debit\nfail dc_read 4\nleave dc_read\nfail dc_read 5\nbogus\n";
     const FaultScript script(file);
 
@@ -68,8 +68,8 @@ TEST(FaultScript, EachFaultFiresOnceInOrderAndLeavesTheOthers) {
 }
 
 TEST(FaultScript, LossesAndPlacementsAreTakenByTheirOwnKind) {
-    TestFolder folder;
-    const auto file = folder.Path() / "faults";
+    testing::TempFolder folder;
+    const auto file = folder.path() / "faults";
     std::ofstream(file) << "place b.mfd after dc_card\nlose dc_card 1\nfail dc_card 2\n";
     const FaultScript script(file);
 
@@ -81,8 +81,8 @@ TEST(FaultScript, LossesAndPlacementsAreTakenByTheirOwnKind) {
 }
 
 TEST(FaultScript, NoFileNoFaults) {
-    TestFolder folder;
-    const FaultScript script(folder.Path() / "faults");
+    testing::TempFolder folder;
+    const FaultScript script(folder.path() / "faults");
     EXPECT_EQ(script.TakeFailure("dc_read"), std::nullopt);
     EXPECT_FALSE(script.TakeLeave("dc_read"));
 }

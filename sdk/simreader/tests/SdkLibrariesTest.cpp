@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "TestFolder.h"
 #include "card/CardTransactions.h"
 #include "card/MemberCard.h"
 #include "card/ReaderDriver.h"
@@ -22,6 +21,7 @@
 #include "simreader/DumpFile.h"
 #include "simreader/MifareCard.h"
 #include "simreader/ReaderFolder.h"
+#include "testing/TempFolder.h"
 
 namespace kx::sim {
 namespace {
@@ -88,7 +88,7 @@ class SdkLibrariesTest : public ::testing::Test {
 
     SdkLibrariesTest() : reader_(ReaderFolder::OfInstallation(installation_)) {
         std::filesystem::remove_all(reader_.Path());
-        dump_ = folder_.Path() / "member.mfd";
+        dump_ = folder_.path() / "member.mfd";
         Kxcard("issue " + Quote(dump_.string()) +
                " --name 张三 --cer-no 110101198507150011 --address 北京市东城区 --phone 01088886666"
                " --birthday 1985-07-15 --balance 100.50 --points 20 --serial 1A2B3C4D");
@@ -131,7 +131,7 @@ class SdkLibrariesTest : public ::testing::Test {
     }
 
     static inline std::filesystem::path installation_;
-    TestFolder folder_;
+    testing::TempFolder folder_;
     ReaderFolder reader_;
     std::filesystem::path dump_;
 };
@@ -310,10 +310,10 @@ TEST_F(SdkLibrariesTest, ABlockWriteChangesTheDumpAndItsTraceShowsNoSecret) {
 }
 
 TEST_F(SdkLibrariesTest, ATransportKeyOpensNoSecuredSectorOfACardIssuedWithKeys) {
-    Kxcard("keys new " + Quote((folder_.Path() / "keys").string()));
-    const auto secured = folder_.Path() / "secured.mfd";
+    Kxcard("keys new " + Quote((folder_.path() / "keys").string()));
+    const auto secured = folder_.path() / "secured.mfd";
     Kxcard("issue " + Quote(secured.string()) + " --serial 1A2B3C4D --balance 100.50 --keys " +
-           Quote((folder_.Path() / "keys" / "recharge.kxkeys").string()));
+           Quote((folder_.path() / "keys" / "recharge.kxkeys").string()));
     Kxcard("place " + Quote(secured.string()) + " --dist " + Quote(installation_.string()));
     const auto issued = ReadDump(secured);
 

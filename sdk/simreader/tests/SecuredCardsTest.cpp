@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "TestFolder.h"
 #include "card/CardDump.h"
 #include "card/MemberCardLayout.h"
 #include "card/ReaderDriver.h"
@@ -21,6 +20,7 @@
 #include "card/SecuredTransactions.h"
 #include "simreader/DumpFile.h"
 #include "simreader/ReaderFolder.h"
+#include "testing/TempFolder.h"
 
 namespace kx::sim {
 namespace {
@@ -67,7 +67,7 @@ class SecuredCardsTest : public ::testing::Test {
         std::filesystem::remove_all(reader_.Path());
         recharge_.keys = SchemeKeySet{100, {NewSchemeKeyVersion(1, true)}};
         pay_.keys = PaymentKeys(recharge_.keys);
-        dump_ = folder_.Path() / "member.mfd";
+        dump_ = folder_.path() / "member.mfd";
         Issue(SecuredDump());
     }
 
@@ -96,7 +96,7 @@ class SecuredCardsTest : public ::testing::Test {
     }
 
     static inline std::filesystem::path installation_;
-    TestFolder folder_;
+    testing::TempFolder folder_;
     ReaderFolder reader_;
     std::filesystem::path dump_;
     CardSecurity recharge_;

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "TestFolder.h"
 #include "mifare/ValueBlock.h"
 #include "simreader/DumpFile.h"
+#include "testing/TempFolder.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -43,10 +43,10 @@ CardBytes TransportCard(uint32_t serial, int32_t balance) {
 
 class SimReaderTest : public ::testing::Test {
   protected:
-    SimReaderTest() : reader_(ReaderFolder(folder_.Path() / "SimReader")) {}
+    SimReaderTest() : reader_(ReaderFolder(folder_.path() / "SimReader")) {}
 
     std::filesystem::path WriteCard(const std::string& name, uint32_t serial, int32_t balance) {
-        const auto path = folder_.Path() / name;
+        const auto path = folder_.path() / name;
         EXPECT_TRUE(WriteDump(path, TransportCard(serial, balance)));
         return path;
     }
@@ -74,7 +74,7 @@ class SimReaderTest : public ::testing::Test {
             ->value;
     }
 
-    TestFolder folder_;
+    testing::TempFolder folder_;
     SimReader reader_;
 };
 
@@ -125,10 +125,10 @@ TEST_F(SimReaderTest, NoCardMeansNoSelection) {
     EXPECT_EQ(serial, 7u);
 
     // A placed dump that is gone or not 1024 bytes answers no more than an empty field.
-    reader_.Folder().PlaceCard(folder_.Path() / "missing.mfd");
+    reader_.Folder().PlaceCard(folder_.path() / "missing.mfd");
     EXPECT_EQ(reader_.SelectCard(handle, serial), kNoCard);
-    std::ofstream(folder_.Path() / "short.mfd") << "short";
-    reader_.Folder().PlaceCard(folder_.Path() / "short.mfd");
+    std::ofstream(folder_.path() / "short.mfd") << "short";
+    reader_.Folder().PlaceCard(folder_.path() / "short.mfd");
     EXPECT_EQ(reader_.SelectCard(handle, serial), kNoCard);
 }
 

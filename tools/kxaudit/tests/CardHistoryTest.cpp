@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "../../../settings/tests/TempFolder.h"
 #include "AuditFixtures.h"
 #include "AuditText.h"
+#include "testing/TempFolder.h"
 
 namespace kx::audit {
 namespace {

@@ -1,21 +1,21 @@
 #pragma once
-// A fresh folder per test, removed afterwards even when a test took its write bits away.
+// A fresh, empty folder of its own for each test, removed afterwards even when the test took its
+// write bits away. A random part keeps two runs of one test (two builds' suites at once) apart.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
-#include <string_view>
 
 namespace kx::testing {
 
 class TempFolder {
   public:
-    TempFolder()
-        : path_(std::filesystem::temp_directory_path() /
-                ("kx-settings-" + std::to_string(std::random_device()()))) {
-        std::filesystem::create_directories(path_);
+    TempFolder() {
+        namespace fs = std::filesystem;
+        std::random_device random;
+        do {
+            path_ = fs::temp_directory_path() / ("kx-test-" + std::to_string(random()));
+        } while (!fs::create_directory(path_));
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -43,15 +43,5 @@ class TempFolder {
   private:
     std::filesystem::path path_;
 };
-
-inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-inline std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace kx::testing
