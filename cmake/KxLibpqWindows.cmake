@@ -1,4 +1,4 @@
-# libpq for the Windows builds: the static library that scripts/libpq-windows.sh builds from
+# libpq for the Windows builds: the static library that scripts/windows/libpq.sh builds from
 # Debian's source package of the PostgreSQL the Linux build uses, for this target's triplet, as
 # PostgreSQL::PostgreSQL. Without it the central database and kxaudit are left out of the build.
 execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpmachine OUTPUT_VARIABLE kx_triplet
@@ -18,6 +18,6 @@ if(EXISTS ${KX_LIBPQ_WINDOWS_DIR}/lib/libpq.a)
     add_library(PostgreSQL::PostgreSQL ALIAS kx_libpq)
 else()
     message(STATUS "No libpq for Windows in ${KX_LIBPQ_WINDOWS_DIR} "
-                   "(scripts/libpq-windows.sh makes it): the central database and kxaudit are "
+                   "(scripts/windows/libpq.sh makes it): the central database and kxaudit are "
                    "left out")
 endif()

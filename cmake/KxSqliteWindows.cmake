@@ -1,4 +1,4 @@
-# SQLite for the Windows builds: the amalgamation that scripts/sqlite-windows.sh makes from
+# SQLite for the Windows builds: the amalgamation that scripts/windows/sqlite.sh makes from
 # Debian's source package of the SQLite the Linux build uses, compiled here with the cross
 # compiler as SQLite::SQLite3, or else an installed one. Without either the journal and kxaudit are
 # left out of the build.
@@ -17,6 +17,6 @@ else()
     find_package(SQLite3 QUIET)
     if(NOT TARGET SQLite::SQLite3)
         message(STATUS "No SQLite for Windows in ${KX_SQLITE_WINDOWS_DIR} "
-                       "(scripts/sqlite-windows.sh makes it): the journal and kxaudit are left out")
+                       "(scripts/windows/sqlite.sh makes it): the journal and kxaudit are left out")
     endif()
 endif()

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset default
 cmake --build --preset default
-bash scripts/demo-card.sh
+bash scripts/demo/card.sh
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "run-terminals: no display to show the windows on (\$DISPLAY and \$WAYLAND_DISPLAY are unset)." >&2

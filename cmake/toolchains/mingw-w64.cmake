@@ -20,7 +20,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 
-# Qt for Windows, made by scripts/build-qt-windows.sh: found like any library of the target, with
+# Qt for Windows, made by scripts/windows/build-qt.sh: found like any library of the target, with
 # moc, rcc and uic from the build machine's Qt of the same version. Through the link the script
 # points at the current build, so a build folder follows a Qt built anew.
 set(KX_QT_WINDOWS_DIR "$ENV{HOME}/.cache/kx-qt-windows/${KX_MINGW_TRIPLE}")
@@ -34,7 +34,7 @@ endif()
 # No mingw build of GoogleTest in Debian: build it from the googletest source package.
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/googletest CACHE PATH "GoogleTest built from source")
 
-# Tests run under Wine; building Qt with this toolchain (scripts/build-qt-windows.sh) runs nothing.
+# Tests run under Wine; building Qt with this toolchain (scripts/windows/build-qt.sh) runs nothing.
 if(NOT KX_BUILDING_QT)
     set(CMAKE_CROSSCOMPILING_EMULATOR
         ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${KX_WINDOWS_BITS} ${CMAKE_BINARY_DIR}/wine)

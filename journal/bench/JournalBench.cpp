@@ -1,6 +1,6 @@
 // What a journal write costs on this disk (synchronous=FULL: each commit waits for the disk),
 // beside a bare 4 KB write and fdatasync of the same disk as the reference. Goal: a journal
-// write under 5 ms. Run by scripts/bench-journal.sh.
+// write under 5 ms. Run by scripts/bench/journal.sh.
 
 #include <fcntl.h>
 #include <unistd.h>

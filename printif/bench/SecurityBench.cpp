@@ -1,5 +1,5 @@
 // Throughput of the triple-DES ECB and MD5 exports beside OpenSSL's libcrypto on the same data,
-// in the same run. scripts/bench-printif.sh prints the ratios.
+// in the same run. scripts/bench/printif.sh prints the ratios.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -2,9 +2,9 @@
 # Peak memory of kxcaptureprinter --png for a short job and for a very long one, measured in one
 # run, and their ratio: the pictures are drawn in strips, so a long job should cost no more memory
 # than a short one (goal: a ratio of 1.1 or less).
-# Usage: scripts/bench-capture-pictures.sh [long-job-lines]   (default: 20000)
+# Usage: scripts/bench/capture-pictures.sh [long-job-lines]   (default: 20000)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 lines=${1:-20000}
 bash scripts/setup.sh
 cmake --preset default >/dev/null

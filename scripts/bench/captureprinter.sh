@@ -2,10 +2,10 @@
 # Builds and runs the capture printer's decoder benchmark (default preset): 1, 10 and 50 MB of
 # text without a control byte, and prints the time per byte of each size and its ratio to the
 # 1 MB figure of the same run (goal: 1.5 or less, a linear decoder).
-# Usage: scripts/bench-captureprinter.sh [build-dir]   (default: build/)
+# Usage: scripts/bench/captureprinter.sh [build-dir]   (default: build/)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-csv=$(bash scripts/run-bench.sh "${1:-build}" captureprinter_bench \
+cd "$(dirname "$0")/../.."
+csv=$(bash scripts/bench/run-bench.sh "${1:-build}" captureprinter_bench \
     tools/captureprinter/bench/captureprinter_bench)
 echo "$csv" | awk -F, '
     $1 ~ /_median"?$/ {

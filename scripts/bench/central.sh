@@ -15,9 +15,9 @@
 # hour or more on two cores.
 # KX_BENCH_STREAM_ROWS and KX_BENCH_COUNTER_ROWS change the sizes of 1 and 2; KX_BENCH_ONLY_STREAM=1
 # runs 1 alone.
-# Usage: scripts/bench-central.sh [ROWS] [FRAUDS]   (default: 10000000 300)
+# Usage: scripts/bench/central.sh [ROWS] [FRAUDS]   (default: 10000000 300)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 if [ -z "${KX_TEST_PG_PORT:-}" ]; then
     bash scripts/setup.sh
     cmake --preset default >/dev/null
@@ -25,7 +25,7 @@ if [ -z "${KX_TEST_PG_PORT:-}" ]; then
     export KX_PG_OPTIONS="-c shared_buffers=2GB -c max_connections=250 -c max_wal_size=8GB \
 -c checkpoint_timeout=30min -c synchronous_commit=on -c shared_preload_libraries=auto_explain \
 -c auto_explain.log_min_duration=10s -c auto_explain.log_analyze=on -c auto_explain.log_buffers=on"
-    exec bash scripts/with-postgres.sh bash "$0" "$@"
+    exec bash testing/postgres-server.sh run bash "$0" "$@"
 fi
 rows=${1:-10000000}
 frauds=${2:-300}

@@ -2,9 +2,9 @@
 # Builds and runs the journal benchmarks (default preset) on the build tree's disk and prints what
 # one journal write costs beside a bare 4 KB write + fdatasync of the same disk, measured in the
 # same run; the goal is a journal write under 5 ms. The 100,000 observations take minutes.
-# Usage: scripts/bench-journal.sh [build-dir]   (default: build/)
+# Usage: scripts/bench/journal.sh [build-dir]   (default: build/)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${1:-build}
 bash scripts/setup.sh
 cmake --preset default -B "$build" >/dev/null

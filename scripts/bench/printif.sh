@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the KXPrintIF benchmarks (default preset) and prints our throughput as a share
 # of OpenSSL's for SEC_3DES_ECB_Calc (1 MiB) and SEC_MD5_Calcu (16 MiB); the goal is 0.8 or more.
-# Usage: scripts/bench-printif.sh [build-dir]   (default: build/)
+# Usage: scripts/bench/printif.sh [build-dir]   (default: build/)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-csv=$(bash scripts/run-bench.sh "${1:-build}" printif_bench printif/bench/printif_bench)
+cd "$(dirname "$0")/../.."
+csv=$(bash scripts/bench/run-bench.sh "${1:-build}" printif_bench printif/bench/printif_bench)
 echo "$csv" | awk -F, '
     $1 ~ /_median"?$/ {
         name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)

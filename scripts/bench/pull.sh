@@ -3,15 +3,15 @@
 # blocked (default 100,000), then COUNTERS `kxaudit pull` processes at once (default 100), each
 # into a folder of its own: the time of the whole list to every counter, then, after 10 more cards
 # are blocked, of the changes only; and the size of each counter's file.
-# Usage: scripts/bench-pull.sh [CARDS] [COUNTERS]
+# Usage: scripts/bench/pull.sh [CARDS] [COUNTERS]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 if [ -z "${KX_TEST_PG_PORT:-}" ]; then
     bash scripts/setup.sh
     cmake --preset default >/dev/null
     cmake --build --preset default --target kxaudit
     export KX_PG_OPTIONS="-c max_connections=250"
-    exec bash scripts/with-postgres.sh bash "$0" "$@"
+    exec bash testing/postgres-server.sh run bash "$0" "$@"
 fi
 cards=${1:-100000}
 counters=${2:-100}

@@ -2,9 +2,9 @@
 # What kxaudit's check of a journal (the hash chain, every row's values and references) adds to a
 # report over 100,000 rows: the report checked as always beside the same report with --unverified,
 # measured in the same run, and verify's check alone (which adds SQLite's integrity check).
-# Usage: scripts/bench-report.sh [build-dir]   (default: build/)
+# Usage: scripts/bench/report.sh [build-dir]   (default: build/)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${1:-build}
 bash scripts/setup.sh
 cmake --preset default -B "$build" >/dev/null

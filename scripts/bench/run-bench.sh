@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds one Google Benchmark program (default preset) and prints its results as CSV, three
 # repetitions of each benchmark reduced to their aggregates (the *_median rows are the figures).
-# Usage: scripts/run-bench.sh build-dir target program-path-in-build-dir
+# Usage: scripts/bench/run-bench.sh build-dir target program-path-in-build-dir
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=$1
 bash scripts/setup.sh
 cmake --preset default -B "$build" >/dev/null

@@ -2,9 +2,9 @@
 # Builds and runs the secured card benchmark (default preset) and prints a read and a one-cent
 # debit of a secured card beside the same of a plain card, measured in the same run, and their
 # ratio: what the extra sector reads, the key derivation and the purse write cost.
-# Usage: scripts/bench-secured-card.sh [build-dir]   (default: build/)
+# Usage: scripts/bench/secured-card.sh [build-dir]   (default: build/)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${1:-build}
 bash scripts/setup.sh
 cmake --preset default -B "$build" >/dev/null

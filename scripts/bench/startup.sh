@@ -4,9 +4,9 @@
 # within 1.3x on both). A window with one label of Chinese text is measured against the bare
 # window too: it is the least that showing any text in the terminals' font costs.
 # Runs on the offscreen platform, and on X as well when a display or xvfb-run is at hand.
-# Usage: scripts/bench-startup.sh [repetitions]   (default 15; medians are printed)
+# Usage: scripts/bench/startup.sh [repetitions]   (default 15; medians are printed)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 if [ "${1:-}" = "--measure" ]; then  # one platform; the build is done
     repetitions=$2

@@ -3,9 +3,9 @@
 # in a scratch copy of build/dist/ whose front printer is the capture printer, reads a demo card
 # (the read button), pays 12.50 (amount field, pay button, OK in the box), and the capture printer
 # draws the receipt it receives.
-# Usage: scripts/receipt-picture.sh
+# Usage: scripts/demo/receipt-picture.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 # Centres of the payment window's controls, the window filling a screen of its own size.
 readButton="226 544"

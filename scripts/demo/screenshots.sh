@@ -3,13 +3,13 @@
 # (a virtual X display of the window's size, xdotool to click the read button, imagemagick).
 # With "wine": those of the 64-bit Windows terminals of the counter folder under Wine, taken by its
 # end-to-end test (docs/screenshots/wine-*.png).
-# Usage: scripts/screenshots.sh [wine]
+# Usage: scripts/demo/screenshots.sh [wine]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 if [ "${1:-}" = wine ]; then
-    bash scripts/setup-windows.sh
-    bash scripts/build-qt-windows.sh x86_64-w64-mingw32
+    bash scripts/windows/setup.sh
+    bash scripts/windows/build-qt.sh x86_64-w64-mingw32
     cmake --preset win64 >/dev/null
     cmake --build --preset win64
     mkdir -p docs/screenshots
@@ -46,7 +46,7 @@ fi
 bash scripts/setup.sh
 cmake --preset default
 cmake --build --preset default
-bash scripts/demo-card.sh
+bash scripts/demo/card.sh
 mkdir -p docs/screenshots
 present=()
 for terminal in KXNetInfoTerminal KXNetPayTerminal KXNetIncTerminal; do

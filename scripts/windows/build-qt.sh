@@ -8,9 +8,9 @@
 # apt sources are left as they are: the deb-src lines and their package lists live in a temporary
 # folder. Qt's moc, rcc and uic come from the host Qt of the same version (qt6-base-dev-tools).
 # Takes 20 to 35 minutes a triplet on two cores; about 100 MB installed, 1.6 GB while building.
-# Usage: scripts/build-qt-windows.sh i686-w64-mingw32|x86_64-w64-mingw32 [...]
+# Usage: scripts/windows/build-qt.sh i686-w64-mingw32|x86_64-w64-mingw32 [...]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 project=$PWD
 cache=$HOME/.cache/kx-qt-windows
 
@@ -61,7 +61,7 @@ guard_directwrite() {
 
 
 # Qt's licence texts, those of the third-party parts built into it, and the source guard, for
-# the counter folders (scripts/counter-folder.sh).
+# the counter folders (windows/counter-folder.sh).
 keep_licences() {
     local source=$1 licences=$2
     mkdir -p "$licences/3rdparty"
@@ -71,6 +71,19 @@ keep_licences() {
             -exec cp --parents {} "$licences/3rdparty/" \;)
     declare -f guard_directwrite >"$licences/source-changes.sh"
     echo "qt6-base $version (Debian's source package, its patches applied)" >"$licences/SOURCE"
+}
+
+# An interrupted build leaves its work folder (over 1 GB) and a half-installed prefix behind. Called
+# with the triplet's lock held, so no other run is building that triplet: what is not complete is
+# left over. Complete prefixes, the ones in use among them, stay.
+remove_leftovers() {
+    local triplet=$1 folder
+    for folder in "$cache/build-$triplet".* "$cache"/*-"$triplet"-*; do
+        if [ -d "$folder" ] && [ ! -L "$folder" ] && [ ! -f "$folder/.complete" ]; then
+            echo "build-qt-windows: removing $folder, left by an interrupted build"
+            rm -rf "$folder"
+        fi
+    done
 }
 
 build_one() {
@@ -88,12 +101,13 @@ build_one() {
     mkdir -p "$cache"
     exec 9>"$cache/$triplet.lock"
     flock 9
+    remove_leftovers "$triplet"
     if [ ! -f "$prefix/.complete" ]; then
         echo "build-qt-windows: building Qt $version for $triplet into $prefix"
         local work
         work=$(mktemp -d "$cache/build-$triplet.XXXXXX")
         local tree
-        tree=$(bash "$project/scripts/debian-source.sh" qt6-base "$version" "$work/source")
+        tree=$(bash "$project/scripts/windows/debian-source.sh" qt6-base "$version" "$work/source")
         guard_directwrite "$tree"
         rm -rf "$prefix"
         mkdir -p "$work/build"

@@ -2,7 +2,7 @@
 # Fetches Debian's source package SOURCE at VERSION into FOLDER and unpacks it with Debian's
 # patches applied; prints the path of the source tree. The machine's apt sources are left as they
 # are: the deb-src lines and their package lists live in FOLDER.
-# Usage: scripts/debian-source.sh SOURCE VERSION FOLDER
+# Usage: scripts/windows/debian-source.sh SOURCE VERSION FOLDER
 set -euo pipefail
 source=$1
 version=$2

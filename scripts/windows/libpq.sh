@@ -6,10 +6,10 @@
 # libpq a DLL with its import library; the static library here is made from the same objects.
 # Built without OpenSSL (Debian has none for mingw): the Windows kxaudit talks to the central
 # database unencrypted, so sslmode=require is refused there. The source comes through
-# scripts/debian-source.sh.
-# Usage: scripts/libpq-windows.sh [triplet ...]   (default: i686-w64-mingw32 x86_64-w64-mingw32)
+# scripts/windows/debian-source.sh.
+# Usage: scripts/windows/libpq.sh [triplet ...]   (default: i686-w64-mingw32 x86_64-w64-mingw32)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 version=$(dpkg-query -W -f='${Version}' libpq-dev)
 triplets=("$@")
 [ ${#triplets[@]} -gt 0 ] || triplets=(i686-w64-mingw32 x86_64-w64-mingw32)
@@ -27,7 +27,7 @@ echo "libpq-windows: building libpq ${todo[*]} from Debian's source of PostgreSQ
 start=$SECONDS
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-tree=$(bash scripts/debian-source.sh postgresql-15 "$version" "$work")
+tree=$(bash scripts/windows/debian-source.sh postgresql-15 "$version" "$work")
 
 for triplet in "${todo[@]}"; do
     build="$work/build-$triplet"

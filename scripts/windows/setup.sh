@@ -3,10 +3,10 @@
 # the mingw-w64 cross compilers (posix threads), dlltool, GoogleTest sources, Wine
 # (64-bit and, through the i386 architecture, 32-bit), a virtual X display with xdotool for the
 # terminals' end-to-end test, what makes SQLite's sources for the journal
-# (scripts/sqlite-windows.sh: Tcl, patch, make, libsqlite3-dev for the version), what builds
-# libpq for kxaudit's shipping (scripts/libpq-windows.sh: libpq-dev for the version) and the
+# (scripts/windows/sqlite.sh: Tcl, patch, make, libsqlite3-dev for the version), what builds
+# libpq for kxaudit's shipping (scripts/windows/libpq.sh: libpq-dev for the version) and the
 # PostgreSQL server its Wine test ships to.
-# Usage: scripts/setup-windows.sh
+# Usage: scripts/windows/setup.sh
 set -euo pipefail
 
 packages=(
@@ -28,9 +28,8 @@ for p in "${packages[@]}"; do
     installed "$p" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
-    bash "$(dirname "$0")/sqlite-windows.sh"
-bash "$(dirname "$0")/libpq-windows.sh"
-    exec bash "$(dirname "$0")/libpq-windows.sh"
+    bash "$(dirname "$0")/sqlite.sh"
+    exec bash "$(dirname "$0")/libpq.sh"
 fi
 
 sudo=()
@@ -43,5 +42,5 @@ fi
 echo "setup-windows: installing ${missing[*]}"
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-bash "$(dirname "$0")/sqlite-windows.sh"
-bash "$(dirname "$0")/libpq-windows.sh"
+bash "$(dirname "$0")/sqlite.sh"
+bash "$(dirname "$0")/libpq.sh"

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Windows binaries with mingw-w64 (presets win32 and win64, each in build-<preset>/
 # with its own dist/ and the counter folder KXCounter-<preset>/ with its zip), Qt for Windows first
-# when it is not built yet (scripts/build-qt-windows.sh, cached in ~/.cache), and runs their tests
+# when it is not built yet (scripts/windows/build-qt.sh, cached in ~/.cache), and runs their tests
 # under Wine: the terminals' window and money tests, the counter folder end to end on a virtual
 # display, the export tables, the 32-bit stack use of every export, a C caller of KXPrintIF, the
 # card layer through the reader DLLs, and the unit tests whose code has Windows branches.
-# Usage: scripts/test-windows.sh [win32|win64 ...]   (default: both)
+# Usage: scripts/windows/test.sh [win32|win64 ...]   (default: both)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup-windows.sh
+cd "$(dirname "$0")/../.."
+bash scripts/windows/setup.sh
 
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(win32 win64)
@@ -19,7 +19,7 @@ for preset in "${presets[@]}"; do
     win64) triplet=x86_64-w64-mingw32 ;;
     *) echo "test-windows: unknown preset '$preset'" >&2; exit 2 ;;
     esac
-    bash scripts/build-qt-windows.sh "$triplet"
+    bash scripts/windows/build-qt.sh "$triplet"
 
     echo "== $preset: configure and build"
     cmake --preset "$preset" >/dev/null

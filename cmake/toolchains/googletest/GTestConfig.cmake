@@ -1,5 +1,5 @@
 # GoogleTest for the Windows cross build, compiled with the project's compilers from Debian's
-# googletest source package (scripts/setup-windows.sh installs it).
+# googletest source package (scripts/windows/setup.sh installs it).
 set(KX_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
 if(NOT TARGET GTest::gtest)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)

@@ -1,6 +1,6 @@
 // The capture printer's parser on printable text without a control byte, fed in the pieces the
 // capture server receives, for 1, 10 and 50 MB: the time per byte stays the same when each byte
-// is looked at a bounded number of times. scripts/bench-captureprinter.sh prints the figures.
+// is looked at a bounded number of times. scripts/bench/captureprinter.sh prints the figures.
 
 #include <benchmark/benchmark.h>
 
