@@ -412,7 +412,7 @@ TEST_F(CentralTest, AShipStoppedMidBatchLeavesNoPartOfThatBatch) {
         const int64_t before = FieldAs<int64_t>(Scalar("SELECT shipped_seq FROM kx_journals"));
         {
             const CentralDatabase blocker(TargetFromConnInfo(ConnInfo()), "test blocker");
-            blocker.Execute("BEGIN");
+            const CentralTransaction holding(blocker);  // never committed
             blocker.Query("INSERT INTO kx_rows SELECT journal_no, " + std::to_string(before + 101) +
                           ", kind, utc_ms, utc_offset_s, shop, counter, program, serial, "
                           "card_check, balance, points, amount, direction, intent_seq, outcome, "
