@@ -8,6 +8,7 @@
 #include "card/ReaderDriver.h"
 #include "card/ReaderSdk.h"
 #include "card/SdkBinding.h"
+#include "testing/PosixOnly.h"
 #include "testing/TempFolder.h"
 
 namespace kx::test {
@@ -25,19 +26,16 @@ fs::path FromEnvironment(const char* name) {
 class SdkBindingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-#ifdef _WIN32
-        GTEST_SKIP() << "the stand-in libraries are shared objects of the build machine; Windows "
-                        "binds the real DLLs (win_card_through_dlls)";
-#endif
+        KX_POSIX_ONLY(
+            "the stand-in libraries are shared objects; Windows binds the real DLLs "
+            "(win_card_through_dlls)");
         const fs::path standIn = FromEnvironment("KX_STAND_IN_PROGRAM");
         ASSERT_TRUE(fs::is_directory(standIn / "LibaryDir"))
             << "KX_STAND_IN_PROGRAM names no folder with LibaryDir (run through ctest): "
             << standIn;
         fs::copy(standIn / "LibaryDir", program_ / "LibaryDir", fs::copy_options::recursive);
     }
-    void TearDown() override {
-        ClearReaderSdk();
-    }
+    void TearDown() override { ClearReaderSdk(); }
 
     // The bind's error text; empty when it bound.
     std::string BindError(ReaderOps ops) {
