@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "ScratchFolder.h"
 #include "platform/Utf8Path.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -30,7 +30,7 @@ std::vector<std::string> AwaitReport(const fs::path& report) {
 }
 
 TEST(StartDetached, RunsAProgramInAChineseFolderWithEachArgumentWhole) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     const fs::path shop = folder.path() / PathFromUtf8("门店 一");
     fs::create_directories(shop);
     const fs::path child = shop / fs::path(KX_REPORTING_CHILD).filename();
@@ -50,7 +50,7 @@ TEST(StartDetached, RunsAProgramInAChineseFolderWithEachArgumentWhole) {
 }
 
 TEST(StartDetached, AMissingProgramIsNotStarted) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     EXPECT_FALSE(StartDetached(folder.path() / "kxaudit", {"ship"}));
 }
 

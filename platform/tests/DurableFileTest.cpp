@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "ScratchFolder.h"
+#include "testing/TempFolder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -39,7 +39,7 @@ std::string Listing(const fs::path& folder) {
 }
 
 TEST(ReplaceFileDurably, GivesTheNewContentsAndLeavesNothingElse) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     const fs::path file = folder.path() / "KXCardList.txt";
     for (const std::string& contents :
          {std::string("first"), std::string(), std::string(300000, 'x')}) {
@@ -50,7 +50,7 @@ TEST(ReplaceFileDurably, GivesTheNewContentsAndLeavesNothingElse) {
 }
 
 TEST(ReplaceFileDurably, NewContentsWaitCompleteBesideTheOldUntilTheRename) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     const fs::path file = folder.path() / "KXJournal.db.head";
     Write(file, "old");
     fs::path seen;
@@ -67,7 +67,7 @@ TEST(ReplaceFileDurably, NewContentsWaitCompleteBesideTheOldUntilTheRename) {
 }
 
 TEST(ReplaceFileDurably, InterruptedBeforeTheRenameLeavesTheOldFileWhole) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     const fs::path file = folder.path() / "KXConF.ini";
     Write(file, "old");
     DurableReplace how;
@@ -78,7 +78,7 @@ TEST(ReplaceFileDurably, InterruptedBeforeTheRenameLeavesTheOldFileWhole) {
 }
 
 TEST(ReplaceFileDurably, WhatCannotTakeAFileGivesTheSystemsReason) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     fs::create_directory(folder.path() / "folder.ini");
     for (const fs::path& file :
          {folder.path() / "missing" / "KXConF.ini", folder.path() / "folder.ini"}) {
@@ -90,7 +90,7 @@ TEST(ReplaceFileDurably, WhatCannotTakeAFileGivesTheSystemsReason) {
 }
 
 TEST(ReplaceFileDurably, ReadersSeeTheOldOrTheNewContentsNeverAMix) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     const fs::path file = folder.path() / "card.mfd";
     const std::string a(65536, 'A');
     const std::string b(65536, 'B');
@@ -125,7 +125,7 @@ TEST(ReplaceFileDurably, PermissionsAreExactFromTheStartAndLinksAreFollowed) {
 #ifdef _WIN32
     GTEST_SKIP() << "permission bits and symbolic links are POSIX's";
 #else
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     const fs::path file = folder.path() / "recharge.kxkeys";
     const mode_t umaskBefore = umask(022);
     for (const fs::perms bits : {fs::perms(0600), fs::perms(0664)}) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScratchFolder.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -24,7 +24,7 @@ TEST(DynamicLibrary, FindsTheFunctionsOfALoadedLibraryAndOnlyThose) {
 }
 
 TEST(DynamicLibrary, AMissingLibraryGivesTheSystemsReason) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     std::string error;
     EXPECT_EQ(LoadLibraryForever(folder.path() / "KXD105.dll", error), nullptr);
     EXPECT_FALSE(error.empty());

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "ScratchFolder.h"
+#include "testing/TempFolder.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 TEST(FileLock, OneHolderAtATimeAmongHandlesOfOneProcess) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     const fs::path file = folder.path() / "KXJournal.db.ship-lock";
     {
         FileLock first(file);
@@ -40,7 +40,7 @@ TEST(FileLock, OneHolderAtATimeAmongHandlesOfOneProcess) {
 }
 
 TEST(FileLock, AWaiterTakesTheLockWhenTheHolderLetsGo) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     const fs::path file = folder.path() / "reader.lock";
     auto holder = std::make_unique<FileLock>(file);
     ASSERT_TRUE(holder->Held());
@@ -54,7 +54,7 @@ TEST(FileLock, AWaiterTakesTheLockWhenTheHolderLetsGo) {
 }
 
 TEST(FileLock, AFileThatCannotBeMadeIsAProblemNotABusyLock) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     fs::create_directory(folder.path() / "card.mfd.lock");
     for (const fs::path& file :
          {folder.path() / "missing" / "x.lock", folder.path() / "card.mfd.lock"}) {
@@ -69,7 +69,7 @@ TEST(FileLock, RefusedToAnotherProcessUntilLetGo) {
 #ifdef _WIN32
     GTEST_SKIP() << "fork() is POSIX's";
 #else
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     const fs::path file = folder.path() / "KXJournal.db.ship-lock";
     // Exit status 0 when another process gets the lock without waiting.
     const auto otherProcessTakes = [&] {

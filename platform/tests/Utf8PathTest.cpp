@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "ScratchFolder.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 const char* const kNames[] = {"张三.kxkeys", "会员 卡/李四%#?.mfd", "plain.txt", "Ünïcödé"};
 
 TEST(Utf8Path, ChineseNamesRoundTripThroughTheFileSystem) {
-    const ScratchFolder folder;
+    const testing::TempFolder folder;
     for (const std::string name : kNames) {
         const fs::path file = folder.path() / PathFromUtf8(name);
         EXPECT_EQ(PathToUtf8(PathFromUtf8(name)), name);
