@@ -69,30 +69,30 @@ bool ReadValueSector(std::string_view model, int32_t handle, std::array<uint32_t
     return true;
 }
 
-ValueOutcome RunValueChange(int portIndex, std::string_view model, uint32_t cents,
-                            uint32_t readSerial, ValueOperation change, BalanceRule rule,
-                            uint32_t& balance) {
+CardOutcome RunValueChange(int portIndex, std::string_view model, uint32_t cents,
+                           uint32_t readSerial, ValueOperation change, BalanceRule rule,
+                           uint32_t& balance) {
     const int32_t handle = ReaderInit(portIndex, model);
-    if (const ValueOutcome selected = SelectReadCard(model, handle, readSerial);
-        selected != ValueOutcome::Done) {
+    if (const CardOutcome selected = SelectReadCard(model, handle, readSerial);
+        selected != CardOutcome::Done) {
         return selected;
     }
     if (!OpenSector(model, handle, kValueSector) ||
         ReaderReadVal(model, handle, kStoreMoneyBlock, balance) != 0) {
         FailTransaction(model, handle);
-        return ValueOutcome::Failed;
+        return CardOutcome::Failed;
     }
-    if (const ValueOutcome refusal = rule(balance, cents); refusal != ValueOutcome::Done) {
+    if (const CardOutcome refusal = rule(balance, cents); refusal != CardOutcome::Done) {
         FailTransaction(model, handle);
         return refusal;
     }
     if (change(model, handle, kStoreMoneyBlock, cents) != 0) {
         FailTransaction(model, handle);
-        return ValueOutcome::NotAcknowledged;
+        return CardOutcome::Unknown;
     }
     ReaderHalt(model, handle);
     FinishTransaction(model, handle);
-    return ValueOutcome::Done;
+    return CardOutcome::Done;
 }
 
 int ChangeStoreMoney(int portIndex, std::string_view model, uint32_t cents, uint32_t readSerial,
@@ -103,7 +103,7 @@ int ChangeStoreMoney(int portIndex, std::string_view model, uint32_t cents, uint
     if (report != nullptr) {
         *report = change;
     }
-    return change.outcome == ValueOutcome::Done ? 0 : -1;
+    return change.outcome == CardOutcome::Done ? 0 : -1;
 }
 
 }  // namespace
@@ -125,26 +125,26 @@ int FinishTransaction(std::string_view model, int32_t handle) {
     return 0;
 }
 
-ValueOutcome DebitRule(uint32_t balance, uint32_t cents) {
-    return balance < cents ? ValueOutcome::BalanceTooLow : ValueOutcome::Done;
+CardOutcome DebitRule(uint32_t balance, uint32_t cents) {
+    return balance < cents ? CardOutcome::BalanceTooLow : CardOutcome::Done;
 }
 
-ValueOutcome CreditRule(uint32_t balance, uint32_t cents) {
-    return cents > UINT32_MAX - balance ? ValueOutcome::BalanceTooHigh : ValueOutcome::Done;
+CardOutcome CreditRule(uint32_t balance, uint32_t cents) {
+    return cents > UINT32_MAX - balance ? CardOutcome::BalanceTooHigh : CardOutcome::Done;
 }
 
-ValueOutcome SelectReadCard(std::string_view model, int32_t handle, uint32_t readSerial) {
+CardOutcome SelectReadCard(std::string_view model, int32_t handle, uint32_t readSerial) {
     uint32_t serial = 0;
     if (ReaderCard(model, handle, serial) != 0) {
         FailTransaction(model, handle);
-        return ValueOutcome::Failed;
+        return CardOutcome::Failed;
     }
     // With two cards in the field, anticollision may pick another card than the read did.
     if (serial != readSerial) {
         FailTransaction(model, handle);
-        return ValueOutcome::OtherCard;
+        return CardOutcome::OtherCard;
     }
-    return ValueOutcome::Done;
+    return CardOutcome::Done;
 }
 
 }  // namespace transaction_steps

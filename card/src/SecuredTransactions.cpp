@@ -210,12 +210,12 @@ struct ValueStep {
     KeyType keyType;  // the key the value block takes the change with
 };
 
-ValueOutcome RunSecuredChange(int portIndex, std::string_view model, const CardSecurity& security,
-                              uint32_t cents, uint32_t readSerial, const ValueStep& step,
-                              uint32_t& balance, PurseCheck& check) {
+CardOutcome RunSecuredChange(int portIndex, std::string_view model, const CardSecurity& security,
+                             uint32_t cents, uint32_t readSerial, const ValueStep& step,
+                             uint32_t& balance, PurseCheck& check) {
     const int32_t handle = ReaderInit(portIndex, model);
-    if (const ValueOutcome selected = SelectReadCard(model, handle, readSerial);
-        selected != ValueOutcome::Done) {
+    if (const CardOutcome selected = SelectReadCard(model, handle, readSerial);
+        selected != CardOutcome::Done) {
         return selected;
     }
     const uint32_t serial = readSerial;
@@ -225,7 +225,7 @@ ValueOutcome RunSecuredChange(int portIndex, std::string_view model, const CardS
         ReaderReadVal(model, handle, layout::kStoreMoneyBlock, balance) != 0 ||
         ReaderReadVal(model, handle, layout::kMemberPointsBlock, points) != 0) {
         FailTransaction(model, handle);
-        return ValueOutcome::Failed;
+        return CardOutcome::Failed;
     }
     const bool transport = session.Version() == kTransportVersion;
     std::optional<std::array<std::optional<PurseRecord>, 2>> slots;
@@ -236,16 +236,16 @@ ValueOutcome RunSecuredChange(int portIndex, std::string_view model, const CardS
         slots = ReadPurse(session, security, serial);
         if (!slots) {
             FailTransaction(model, handle);
-            return ValueOutcome::Failed;
+            return CardOutcome::Failed;
         }
         current = CurrentPurseSlot(*slots, balance, points);
         check = current ? PurseCheck::Signed : PurseCheck::NotSigned;
     }
     if (check == PurseCheck::NotSigned || check == PurseCheck::NotAccepted) {
         FailTransaction(model, handle);
-        return ValueOutcome::Failed;
+        return CardOutcome::Failed;
     }
-    if (const ValueOutcome refusal = step.rule(balance, cents); refusal != ValueOutcome::Done) {
+    if (const CardOutcome refusal = step.rule(balance, cents); refusal != CardOutcome::Done) {
         FailTransaction(model, handle);
         return refusal;
     }
@@ -266,17 +266,17 @@ ValueOutcome RunSecuredChange(int portIndex, std::string_view model, const CardS
         if (!session.Open(layout::kPurseSectors[static_cast<std::size_t>(slot)], KeyType::A) ||
             !session.WriteBlocks(SlotFirstBlock(slot), sealed.data(), layout::kPurseSlotBlocks)) {
             FailTransaction(model, handle);
-            return ValueOutcome::Failed;
+            return CardOutcome::Failed;
         }
     }
     const KeyType valueKey = transport ? KeyType::A : step.keyType;
     if (!session.Open(layout::kValueSector, valueKey)) {
         FailTransaction(model, handle);
-        return ValueOutcome::Failed;
+        return CardOutcome::Failed;
     }
     if (step.operation(model, handle, layout::kStoreMoneyBlock, cents) != 0) {
         FailTransaction(model, handle);
-        return ValueOutcome::NotAcknowledged;
+        return CardOutcome::Unknown;
     }
     if (rekey) {
         // The value sector last: until it has the new keys the card reads as it was keyed,
@@ -290,7 +290,7 @@ ValueOutcome RunSecuredChange(int portIndex, std::string_view model, const CardS
     }
     ReaderHalt(model, handle);
     FinishTransaction(model, handle);
-    return ValueOutcome::Done;
+    return CardOutcome::Done;
 }
 
 int ChangeSecured(int portIndex, std::string_view model, const CardSecurity& security,
@@ -306,7 +306,7 @@ int ChangeSecured(int portIndex, std::string_view model, const CardSecurity& sec
     if (purse != nullptr) {
         *purse = check;
     }
-    return change.outcome == ValueOutcome::Done ? 0 : -1;
+    return change.outcome == CardOutcome::Done ? 0 : -1;
 }
 
 }  // namespace

@@ -15,13 +15,13 @@ int FinishTransaction(std::string_view model, int32_t handle);
 
 // Selects the card on the reader: Done when it is the card read before (readSerial); otherwise
 // the transaction has failed (Failed, or OtherCard).
-ValueOutcome SelectReadCard(std::string_view model, int32_t handle, uint32_t readSerial);
+CardOutcome SelectReadCard(std::string_view model, int32_t handle, uint32_t readSerial);
 
 using ValueOperation = int32_t (*)(std::string_view model, int32_t handle, int block,
                                    uint32_t amount);
 // Whether the change of balance by cents stays within 0 .. 4,294,967,295: the value block wraps.
-using BalanceRule = ValueOutcome (*)(uint32_t balance, uint32_t cents);
-ValueOutcome DebitRule(uint32_t balance, uint32_t cents);
-ValueOutcome CreditRule(uint32_t balance, uint32_t cents);
+using BalanceRule = CardOutcome (*)(uint32_t balance, uint32_t cents);
+CardOutcome DebitRule(uint32_t balance, uint32_t cents);
+CardOutcome CreditRule(uint32_t balance, uint32_t cents);
 
 }  // namespace kx::transaction_steps

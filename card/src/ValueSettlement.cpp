@@ -3,52 +3,52 @@
 namespace kx {
 
 bool NeedsReRead(const ValueChange& change) {
-    return change.outcome == ValueOutcome::Failed ||
-           change.outcome == ValueOutcome::NotAcknowledged;
+    return change.outcome == CardOutcome::Failed || change.outcome == CardOutcome::Unknown;
 }
 
-CardSettlement SettleByBalance(ValueDirection direction, uint32_t balanceBefore, uint32_t cents,
-                               uint32_t balanceNow) {
+CardOutcome SettleByBalance(MoneyDirection direction, uint32_t balanceBefore, uint32_t cents,
+                            uint32_t balanceNow) {
     const uint32_t after =
-        direction == ValueDirection::Debit ? balanceBefore - cents : balanceBefore + cents;
+        direction == MoneyDirection::Debit ? balanceBefore - cents : balanceBefore + cents;
     if (balanceNow == after && cents != 0) {
-        return CardSettlement::Confirmed;
+        return CardOutcome::Confirmed;
     }
-    return balanceNow == balanceBefore ? CardSettlement::Failed : CardSettlement::Unknown;
+    return balanceNow == balanceBefore ? CardOutcome::Failed : CardOutcome::Unknown;
 }
 
-SettledChange SettleValueChange(ValueDirection direction, const ValueChange& change, uint32_t cents,
+SettledChange SettleValueChange(MoneyDirection direction, const ValueChange& change, uint32_t cents,
                                 uint32_t readSerial,
                                 const std::optional<TMemberCardImage>& reRead) {
     const uint32_t before = change.balanceBefore;
     // The transaction refused anything that would wrap, so this cannot wrap once it ran.
-    const uint32_t after = direction == ValueDirection::Debit ? before - cents : before + cents;
+    const uint32_t after = direction == MoneyDirection::Debit ? before - cents : before + cents;
     switch (change.outcome) {
-        case ValueOutcome::Done:
-            return {CardSettlement::Done, after};
-        case ValueOutcome::OtherCard:
-            return {CardSettlement::OtherCard, std::nullopt};
-        case ValueOutcome::BalanceTooLow:
-            return {CardSettlement::BalanceTooLow, before};
-        case ValueOutcome::BalanceTooHigh:
-            return {CardSettlement::BalanceTooHigh, before};
-        case ValueOutcome::Failed:
-        case ValueOutcome::NotAcknowledged:
+        case CardOutcome::Done:
+        case CardOutcome::Confirmed:  // a transaction never says so; a read after it does
+            return {CardOutcome::Done, after};
+        case CardOutcome::OtherCard:
+            return {CardOutcome::OtherCard, std::nullopt};
+        case CardOutcome::BalanceTooLow:
+            return {CardOutcome::BalanceTooLow, before};
+        case CardOutcome::BalanceTooHigh:
+            return {CardOutcome::BalanceTooHigh, before};
+        case CardOutcome::Failed:
+        case CardOutcome::Unknown:
             break;
     }
     const bool sameCard = reRead && reRead->Serial == readSerial;
     const std::optional<uint32_t> now =
         sameCard ? std::optional<uint32_t>(reRead->Values[0]) : std::nullopt;
-    if (change.outcome == ValueOutcome::Failed) {
+    if (change.outcome == CardOutcome::Failed) {
         // Nothing was sent: the card is as it was, whichever card the reader holds now.
         if (reRead && !sameCard) {
-            return {CardSettlement::OtherCard, std::nullopt};
+            return {CardOutcome::OtherCard, std::nullopt};
         }
-        return {CardSettlement::Failed, now};
+        return {CardOutcome::Failed, now};
     }
-    const CardSettlement settlement =
-        now ? SettleByBalance(direction, before, cents, *now) : CardSettlement::Unknown;
-    return {settlement, settlement == CardSettlement::Unknown ? std::nullopt : now};
+    const CardOutcome outcome =
+        now ? SettleByBalance(direction, before, cents, *now) : CardOutcome::Unknown;
+    return {outcome, outcome == CardOutcome::Unknown ? std::nullopt : now};
 }
 
 }  // namespace kx

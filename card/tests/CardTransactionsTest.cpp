@@ -227,7 +227,7 @@ TEST_F(CardTransactionsTest, ValueChangeSelectsComparesReadsChangesHaltsBeepsClo
         ValueChange change;
         EXPECT_EQ(c.run(0, c.model, 1250, good.card.serial, &change), 0);
         EXPECT_EQ(good.calls, c.calls);
-        EXPECT_EQ(change.outcome, ValueOutcome::Done);
+        EXPECT_EQ(change.outcome, CardOutcome::Done);
         EXPECT_EQ(change.balanceBefore, 12345u);
         EXPECT_EQ(good.card.Value(12), c.run == DecMemberCard ? 12345u - 1250 : 12345u + 1250);
         EXPECT_EQ(good.card.Value(13), 678u);
@@ -249,9 +249,8 @@ TEST_F(CardTransactionsTest, EachFailingValueStepEndsWithoutHaltAndWithTwoBeeps)
             ValueChange change;
             EXPECT_EQ(c.run(0, c.model, 1250, failing.card.serial, &change), -1);
             EXPECT_EQ(failing.calls, FailedAt(c.calls, step, c.model));
-            EXPECT_EQ(change.outcome, IsValueOperation(c.calls[step])
-                                          ? ValueOutcome::NotAcknowledged
-                                          : ValueOutcome::Failed);
+            EXPECT_EQ(change.outcome,
+                      IsValueOperation(c.calls[step]) ? CardOutcome::Unknown : CardOutcome::Failed);
         }
     }
 }
@@ -264,7 +263,7 @@ TEST_F(CardTransactionsTest, AnotherCardOnTheReaderIsNotTouched) {
         FillCard(other.card);
         ValueChange change;
         EXPECT_EQ(c.run(0, c.model, 1250, readSerial, &change), -1);
-        EXPECT_EQ(change.outcome, ValueOutcome::OtherCard);
+        EXPECT_EQ(change.outcome, CardOutcome::OtherCard);
         const std::size_t selected = c.calls[1].find("dc_card") != std::string::npos ? 1 : 3;
         EXPECT_EQ(other.calls, FailedAt(c.calls, selected, c.model));
         EXPECT_EQ(other.card.Value(12), 12345u);
@@ -279,15 +278,15 @@ TEST_F(CardTransactionsTest, ChangesThatWouldWrapAreRefusedInTheSession) {
         ValueTransaction run;
         uint32_t balance;
         uint32_t cents;
-        ValueOutcome outcome;
+        CardOutcome outcome;
     } cases[] = {
         {"debit of one cent more than the balance", DecMemberCard, 1249, 1250,
-         ValueOutcome::BalanceTooLow},
-        {"debit of the whole balance", DecMemberCard, 1250, 1250, ValueOutcome::Done},
-        {"debit from an empty card", DecMemberCard, 0, 1, ValueOutcome::BalanceTooLow},
+         CardOutcome::BalanceTooLow},
+        {"debit of the whole balance", DecMemberCard, 1250, 1250, CardOutcome::Done},
+        {"debit from an empty card", DecMemberCard, 0, 1, CardOutcome::BalanceTooLow},
         {"credit one cent past the top", IncMemberCard, UINT32_MAX - 1249, 1250,
-         ValueOutcome::BalanceTooHigh},
-        {"credit up to the top", IncMemberCard, UINT32_MAX - 1250, 1250, ValueOutcome::Done},
+         CardOutcome::BalanceTooHigh},
+        {"credit up to the top", IncMemberCard, UINT32_MAX - 1250, 1250, CardOutcome::Done},
     };
     const Calls upToBalance{"KXD103 dc_init(100,0)", "KXD103 dc_card(7,0)",
                             "KXD103 dc_load_key(7,0,3,FFFFFFFFFFFF)",
@@ -300,7 +299,7 @@ TEST_F(CardTransactionsTest, ChangesThatWouldWrapAreRefusedInTheSession) {
         const int result = c.run(0, "KXD103", c.cents, sdk.card.serial, &change);
         EXPECT_EQ(change.outcome, c.outcome);
         EXPECT_EQ(change.balanceBefore, c.balance);
-        if (c.outcome == ValueOutcome::Done) {
+        if (c.outcome == CardOutcome::Done) {
             EXPECT_EQ(result, 0);
             continue;
         }

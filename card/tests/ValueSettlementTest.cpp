@@ -20,50 +20,48 @@ TEST(ValueSettlement, ToldFromTheOutcomeAndTheReadAfterIt) {
     const std::optional<TMemberCardImage> noCard;
     const struct {
         const char* name;
-        ValueDirection direction;
-        ValueOutcome outcome;
+        MoneyDirection direction;
+        CardOutcome outcome;
         std::optional<TMemberCardImage> reRead;
-        CardSettlement settlement;
+        CardOutcome settlement;
         std::optional<uint32_t> balance;
     } cases[] = {
-        {"debit done", ValueDirection::Debit, ValueOutcome::Done, noCard, CardSettlement::Done,
-         8750},
-        {"credit done", ValueDirection::Credit, ValueOutcome::Done, noCard, CardSettlement::Done,
+        {"debit done", MoneyDirection::Debit, CardOutcome::Done, noCard, CardOutcome::Done, 8750},
+        {"credit done", MoneyDirection::Credit, CardOutcome::Done, noCard, CardOutcome::Done,
          11250},
-        {"other card at selection", ValueDirection::Debit, ValueOutcome::OtherCard, noCard,
-         CardSettlement::OtherCard, std::nullopt},
-        {"balance too low", ValueDirection::Debit, ValueOutcome::BalanceTooLow, noCard,
-         CardSettlement::BalanceTooLow, 10000},
-        {"balance too high", ValueDirection::Credit, ValueOutcome::BalanceTooHigh, noCard,
-         CardSettlement::BalanceTooHigh, 10000},
-        {"failed before sending, same card", ValueDirection::Debit, ValueOutcome::Failed,
-         ReReadOf(kReadSerial, 10000), CardSettlement::Failed, 10000},
-        {"failed before sending, card gone", ValueDirection::Debit, ValueOutcome::Failed, noCard,
-         CardSettlement::Failed, std::nullopt},
-        {"failed before sending, other card now", ValueDirection::Credit, ValueOutcome::Failed,
-         ReReadOf(0x99, 500), CardSettlement::OtherCard, std::nullopt},
-        {"answer lost, debit on the card", ValueDirection::Debit, ValueOutcome::NotAcknowledged,
-         ReReadOf(kReadSerial, 8750), CardSettlement::Confirmed, 8750},
-        {"answer lost, credit on the card", ValueDirection::Credit, ValueOutcome::NotAcknowledged,
-         ReReadOf(kReadSerial, 11250), CardSettlement::Confirmed, 11250},
-        {"answer lost, card unchanged", ValueDirection::Debit, ValueOutcome::NotAcknowledged,
-         ReReadOf(kReadSerial, 10000), CardSettlement::Failed, 10000},
-        {"answer lost, card gone", ValueDirection::Debit, ValueOutcome::NotAcknowledged, noCard,
-         CardSettlement::Unknown, std::nullopt},
-        {"answer lost, other card now", ValueDirection::Debit, ValueOutcome::NotAcknowledged,
-         ReReadOf(0x99, 8750), CardSettlement::Unknown, std::nullopt},
-        {"answer lost, balance moved otherwise", ValueDirection::Debit,
-         ValueOutcome::NotAcknowledged, ReReadOf(kReadSerial, 5000), CardSettlement::Unknown,
-         std::nullopt},
+        {"other card at selection", MoneyDirection::Debit, CardOutcome::OtherCard, noCard,
+         CardOutcome::OtherCard, std::nullopt},
+        {"balance too low", MoneyDirection::Debit, CardOutcome::BalanceTooLow, noCard,
+         CardOutcome::BalanceTooLow, 10000},
+        {"balance too high", MoneyDirection::Credit, CardOutcome::BalanceTooHigh, noCard,
+         CardOutcome::BalanceTooHigh, 10000},
+        {"failed before sending, same card", MoneyDirection::Debit, CardOutcome::Failed,
+         ReReadOf(kReadSerial, 10000), CardOutcome::Failed, 10000},
+        {"failed before sending, card gone", MoneyDirection::Debit, CardOutcome::Failed, noCard,
+         CardOutcome::Failed, std::nullopt},
+        {"failed before sending, other card now", MoneyDirection::Credit, CardOutcome::Failed,
+         ReReadOf(0x99, 500), CardOutcome::OtherCard, std::nullopt},
+        {"answer lost, debit on the card", MoneyDirection::Debit, CardOutcome::Unknown,
+         ReReadOf(kReadSerial, 8750), CardOutcome::Confirmed, 8750},
+        {"answer lost, credit on the card", MoneyDirection::Credit, CardOutcome::Unknown,
+         ReReadOf(kReadSerial, 11250), CardOutcome::Confirmed, 11250},
+        {"answer lost, card unchanged", MoneyDirection::Debit, CardOutcome::Unknown,
+         ReReadOf(kReadSerial, 10000), CardOutcome::Failed, 10000},
+        {"answer lost, card gone", MoneyDirection::Debit, CardOutcome::Unknown, noCard,
+         CardOutcome::Unknown, std::nullopt},
+        {"answer lost, other card now", MoneyDirection::Debit, CardOutcome::Unknown,
+         ReReadOf(0x99, 8750), CardOutcome::Unknown, std::nullopt},
+        {"answer lost, balance moved otherwise", MoneyDirection::Debit, CardOutcome::Unknown,
+         ReReadOf(kReadSerial, 5000), CardOutcome::Unknown, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ValueChange change{c.outcome, 10000};
         EXPECT_EQ(NeedsReRead(change),
-                  c.outcome == ValueOutcome::Failed || c.outcome == ValueOutcome::NotAcknowledged);
+                  c.outcome == CardOutcome::Failed || c.outcome == CardOutcome::Unknown);
         const SettledChange settled =
             SettleValueChange(c.direction, change, 1250, kReadSerial, c.reRead);
-        EXPECT_EQ(settled.settlement, c.settlement);
+        EXPECT_EQ(settled.outcome, c.settlement);
         EXPECT_EQ(settled.balance, c.balance);
     }
 }

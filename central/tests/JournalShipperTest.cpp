@@ -149,7 +149,7 @@ TEST_F(JournalShipperTest, TextOfAnyKindArrivesAsWrittenAndItsHashIsRecomputedIn
     odd.RecordObservation({"\\N", TCardCheck::ccOk, std::nullopt, std::nullopt});
     odd.RecordObservation({"", TCardCheck::ccOk, 0, 4294967295u});
     odd.RecordOutcome(odd.BeginIntent("1A2B3C4D", 4294967295u, 4294967295u, MoneyDirection::Credit),
-                      MoneyOutcome::Refused, std::nullopt, Refusal::BalanceOverflow);
+                      MoneyOutcome::Refused, std::nullopt, Refusal::BalanceTooHigh);
     ShipJournal(file_, *db_);
     EXPECT_EQ(CentralRows(), JournalFile(file_).Rows());
     // The chain start, and every row's hash from the row before it, as the journal computed them.

@@ -7,7 +7,7 @@ namespace kx {
 namespace {
 
 const MoneyWindowKind kIncWindow{
-    ValueDirection::Credit,
+    MoneyDirection::Credit,
     "KXNetIncTerminal",
     "澜禾一卡通会员充值终端",
     "澜禾会员充值终端",

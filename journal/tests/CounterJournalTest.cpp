@@ -59,13 +59,13 @@ TEST_F(CounterJournalTest, PaymentsAndRechargesFromIntentToOutcome) {
         {"recharge past the largest balance",
          [](CounterJournal& j) {
              j.RecordOutcome(j.BeginIntent(kSerial, 4294967000u, 1000, D::Credit), O::Refused,
-                             std::nullopt, Refusal::BalanceOverflow);
+                             std::nullopt, Refusal::BalanceTooHigh);
          },
          {"1 intent 1A2B3C4D credit 1000 balance 4294967000", "2 outcome of 1 refused overflow"}},
         {"another card on the reader",
          [](CounterJournal& j) {
              j.RecordOutcome(j.BeginIntent("99999999", 300, 100, D::Debit), O::Refused,
-                             std::nullopt, Refusal::AnotherCard);
+                             std::nullopt, Refusal::OtherCard);
          },
          {"1 intent 99999999 debit 100 balance 300", "2 outcome of 1 refused another card"}},
         {"card call failed",
@@ -277,7 +277,7 @@ TEST_F(CounterJournalTest, MisuseIsRefusedAndWritesNothing) {
         {"refused without a refusal", [&] { journal_.RecordOutcome(open, MoneyOutcome::Refused); }},
         {"failed with a refusal",
          [&] {
-             journal_.RecordOutcome(open, MoneyOutcome::Failed, std::nullopt, Refusal::AnotherCard);
+             journal_.RecordOutcome(open, MoneyOutcome::Failed, std::nullopt, Refusal::OtherCard);
          }},
         {"confirming an intent that is settled", [&] { journal_.Confirm(intent, 100); }},
         {"confirming an observation", [&] { journal_.Confirm(observation, 100); }},

@@ -197,7 +197,7 @@ QString MoneyWindow::CardLayerProblem() const {
     if (const std::string problem = card_.MoneyProblem(); !problem.empty()) {
         return QString::fromStdString(problem);
     }
-    if (kind_.direction == ValueDirection::Credit && !card_.CanCredit()) {
+    if (kind_.direction == MoneyDirection::Credit && !card_.CanCredit()) {
         return kNoRechargeKeysMessage;
     }
     return {};
@@ -311,20 +311,18 @@ void MoneyWindow::SettleHeldAction(const ReadOutcome& read) {
         showMessage(lbMessageInfo->text() + QLatin1Char(' ') + HeldText(held));
         return;
     }
-    CardSettlement verdict =
+    CardOutcome verdict =
         SettleByBalance(kind_.direction, held.balanceBefore, held.cents, read.balanceCents);
     // The journal also knows of other changes of the card since the intent.
     const TerminalJournal::HeldConfirmation journaled =
         journal_.ConfirmHeld(held.intent, read.balanceCents);
     if (journaled.settlement) {
-        verdict = *journaled.settlement == Settlement::Applied      ? CardSettlement::Confirmed
-                  : *journaled.settlement == Settlement::NotApplied ? CardSettlement::Failed
-                                                                    : CardSettlement::Unknown;
+        verdict = CardOutcomeOf(*journaled.settlement);
     }
     unsettled_.reset();
-    if (verdict == CardSettlement::Confirmed) {
+    if (verdict == CardOutcome::Confirmed) {
         HeldActionMade(held, read.balanceCents);
-    } else if (verdict == CardSettlement::Failed) {
+    } else if (verdict == CardOutcome::Failed) {
         HeldActionNotMade(held);
     } else {
         HeldActionUntellable(held);
@@ -410,7 +408,7 @@ void MoneyWindow::MoneyActionExecute() {
         return;
     }
     // After a failed read this compares the balance still shown, and only ever refuses.
-    if (kind_.direction == ValueDirection::Debit && !(suiCurStoreMoney->value() >= amount)) {
+    if (kind_.direction == MoneyDirection::Debit && !(suiCurStoreMoney->value() >= amount)) {
         moneyAction->setEnabled(false);
         showResultBox(kBalanceTooLowMessage, kFailureButtons, QMessageBox::NoIcon);
         return;
@@ -418,7 +416,7 @@ void MoneyWindow::MoneyActionExecute() {
     if (!read.readOk) {
         return;
     }
-    if (kind_.direction == ValueDirection::Credit &&
+    if (kind_.direction == MoneyDirection::Credit &&
         !BalanceAfterCredit(read.balanceCents, conversion.cents)) {
         showMessage(kBalanceTooLargeMessage);
         return;
@@ -438,7 +436,7 @@ void MoneyWindow::MoneyActionExecute() {
     ValueChange change;
     {
         BusyCursor busy;
-        change = kind_.direction == ValueDirection::Debit
+        change = kind_.direction == MoneyDirection::Debit
                      ? card_.Debit(portIndex(), model(), conversion.cents, FLastSerial)
                      : card_.Credit(portIndex(), model(), conversion.cents, FLastSerial);
     }
@@ -466,12 +464,12 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents,
         suiCurStoreMoney->setValue(*settled.balance / 100.0);
     }
     QString text;
-    switch (settled.settlement) {
-        case CardSettlement::Done:
-        case CardSettlement::Confirmed: {
+    switch (settled.outcome) {
+        case CardOutcome::Done:
+        case CardOutcome::Confirmed: {
             text = QString::fromUtf8(kind_.successPrefix) + amountField->text() +
                    QStringLiteral(" 元");
-            if (settled.settlement == CardSettlement::Confirmed) {
+            if (settled.outcome == CardOutcome::Confirmed) {
                 text += kConfirmedSuffix;
             }
             showMessage(text);
@@ -482,21 +480,21 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents,
             showJournalProblem(journalProblem);
             return;
         }
-        case CardSettlement::Failed:
+        case CardOutcome::Failed:
             text = QString::fromUtf8(kind_.failureMessage);
             amountField->setValue(0);
             break;
         // Nothing happened, or nobody knows yet: the amount stays for the next try.
-        case CardSettlement::OtherCard:
+        case CardOutcome::OtherCard:
             text = kOtherCardMessage;
             break;
-        case CardSettlement::BalanceTooLow:
+        case CardOutcome::BalanceTooLow:
             text = kBalanceTooLowMessage;
             break;
-        case CardSettlement::BalanceTooHigh:
+        case CardOutcome::BalanceTooHigh:
             text = kBalanceTooLargeMessage;
             break;
-        case CardSettlement::Unknown:
+        case CardOutcome::Unknown:
             unsettled_ = UnsettledAction{FLastSerial, etMemberCode->text(), change.balanceBefore,
                                          cents, intent};
             text = HeldText(*unsettled_);
@@ -516,7 +514,7 @@ void MoneyWindow::showJournalProblem(const std::string& problem) {
 void MoneyWindow::PrintReceipt(uint32_t cents, uint32_t balanceAfter,
                                std::optional<int64_t> intent) {
     ReceiptData receipt = receipts_.NewReceipt(
-        kind_.direction == ValueDirection::Debit ? ReceiptKind::Payment : ReceiptKind::Recharge);
+        kind_.direction == MoneyDirection::Debit ? ReceiptKind::Payment : ReceiptKind::Recharge);
     receipt.memberCode = etMemberCode->text().toStdString();
     receipt.memberName = etMemberName->text().toStdString();
     receipt.amountCents = cents;

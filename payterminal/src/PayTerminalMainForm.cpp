@@ -11,7 +11,7 @@ namespace kx {
 namespace {
 
 const MoneyWindowKind kPayWindow{
-    ValueDirection::Debit,
+    MoneyDirection::Debit,
     "KXNetPayTerminal",
     "澜禾一卡通会员支付终端",
     "澜禾会员消费终端",

@@ -38,20 +38,20 @@ ValueChange FakeCard::write(const char* operation, int portIndex, std::string_vi
                             uint32_t cents, uint32_t readSerial, bool debit) {
     calls.push_back({operation, portIndex, std::string(model), cents});
     if (!onReader) {
-        return {ValueOutcome::Failed, 0};
+        return {CardOutcome::Failed, 0};
     }
     if (onReader->Serial != readSerial) {
-        return {ValueOutcome::OtherCard, 0};
+        return {CardOutcome::OtherCard, 0};
     }
     uint32_t& balance = onReader->Values[0];
     const ValueChange before{writeOutcome, balance};
     if (debit && balance < cents) {
-        return {ValueOutcome::BalanceTooLow, balance};
+        return {CardOutcome::BalanceTooLow, balance};
     }
     if (!debit && cents > UINT32_MAX - balance) {
-        return {ValueOutcome::BalanceTooHigh, balance};
+        return {CardOutcome::BalanceTooHigh, balance};
     }
-    if (writeOutcome != ValueOutcome::Failed) {
+    if (writeOutcome != CardOutcome::Failed) {
         balance = debit ? balance - cents : balance + cents;
     }
     if (leavesAfterWrite) {

@@ -41,8 +41,8 @@ class FakeCard : public CardAccess {
     uint32_t balance() const { return onReader->Values[0]; }
 
     std::optional<TMemberCardImage> onReader;
-    // Failed: the next write changes nothing; NotAcknowledged: it changes the card and says not.
-    ValueOutcome writeOutcome = ValueOutcome::Done;
+    // Failed: the next write changes nothing; Unknown: it changes the card and says not.
+    CardOutcome writeOutcome = CardOutcome::Done;
     // The card leaves the reader right after each write, into `away`.
     bool leavesAfterWrite = false;
     std::optional<TMemberCardImage> away;

@@ -198,7 +198,7 @@ void MoneyWindowTest::failedWriteResetsTheAmountAndKeepsTheBalance_data() {
 void MoneyWindowTest::failedWriteResetsTheAmountAndKeepsTheBalance() {
     QFETCH(Terminal, terminal);
     ShownWindow w(terminal);
-    w.card.writeOutcome = ValueOutcome::Failed;
+    w.card.writeOutcome = CardOutcome::Failed;
     w.pay(MemberCard(10000), "30");
     const QString failure = QString::fromUtf8(w.texts.failureMessage);
     QCOMPARE(w.message()->text(), failure);
@@ -215,23 +215,23 @@ void MoneyWindowTest::failedWriteResetsTheAmountAndKeepsTheBalance() {
 
 void MoneyWindowTest::actionIsDisabledAfterEachAttempt_data() {
     AddTerminalColumn();
-    QTest::addColumn<ValueOutcome>("writeOutcome");
+    QTest::addColumn<CardOutcome>("writeOutcome");
     QTest::addColumn<bool>("cardOnReader");
     QTest::addColumn<Operations>("operations");
     for (const Terminal terminal : kTerminals) {
         const std::string write = TextsOf(terminal).writeOperation;
         NewRow(terminal, "written")
-            << ValueOutcome::Done << true << Operations{"read", "read", write};
+            << CardOutcome::Done << true << Operations{"read", "read", write};
         // A failed write is followed by a read that tells what the card holds now.
         NewRow(terminal, "write fails")
-            << ValueOutcome::Failed << true << Operations{"read", "read", write, "read"};
-        NewRow(terminal, "card gone") << ValueOutcome::Done << false << Operations{"read", "read"};
+            << CardOutcome::Failed << true << Operations{"read", "read", write, "read"};
+        NewRow(terminal, "card gone") << CardOutcome::Done << false << Operations{"read", "read"};
     }
 }
 
 void MoneyWindowTest::actionIsDisabledAfterEachAttempt() {
     QFETCH(Terminal, terminal);
-    QFETCH(ValueOutcome, writeOutcome);
+    QFETCH(CardOutcome, writeOutcome);
     QFETCH(bool, cardOnReader);
     QFETCH(Operations, operations);
     ShownWindow w(terminal);
@@ -396,10 +396,10 @@ void MoneyWindowTest::readerListsChooseThePortAndModelOfEachCall() {
 
 // A debit or credit whose answer was lost while the card left: what the window holds.
 void PayLostWithTheCardGone(ShownWindow& w, uint32_t balanceCents) {
-    w.card.writeOutcome = ValueOutcome::NotAcknowledged;
+    w.card.writeOutcome = CardOutcome::Unknown;
     w.card.leavesAfterWrite = true;
     w.pay(MemberCard(balanceCents), "50");
-    w.card.writeOutcome = ValueOutcome::Done;
+    w.card.writeOutcome = CardOutcome::Done;
     w.card.leavesAfterWrite = false;
 }
 

@@ -874,9 +874,9 @@ void SimReaderEndToEndTest::twoProgramsPayingAtOnceAccountForEveryCent() {
                 }
                 ValueChange change;
                 DecMemberCard(0, "KXD103", kCents, image.Serial, &change);
-                if (change.outcome == ValueOutcome::Done) {
+                if (change.outcome == CardOutcome::Done) {
                     ++paid;
-                } else if (change.outcome == ValueOutcome::BalanceTooLow) {
+                } else if (change.outcome == CardOutcome::BalanceTooLow) {
                     break;
                 }
             }

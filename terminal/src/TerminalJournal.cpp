@@ -11,23 +11,6 @@ namespace kx {
 
 namespace {
 
-MoneyDirection DirectionOf(ValueDirection direction) {
-    return direction == ValueDirection::Debit ? MoneyDirection::Debit : MoneyDirection::Credit;
-}
-
-Refusal RefusalOf(ValueOutcome outcome) {
-    switch (outcome) {
-        case ValueOutcome::OtherCard:
-            return Refusal::AnotherCard;
-        case ValueOutcome::BalanceTooLow:
-            return Refusal::BalanceTooLow;
-        case ValueOutcome::BalanceTooHigh:
-            return Refusal::BalanceOverflow;
-        default:
-            return Refusal::None;
-    }
-}
-
 // Runs a write of the journal: empty, or why it failed.
 template <typename Work>
 std::string ProblemOf(Work&& work) {
@@ -121,11 +104,11 @@ TerminalJournal::HeldConfirmation TerminalJournal::ConfirmHeld(std::optional<int
 }
 
 std::optional<int64_t> TerminalJournal::BeginIntent(const std::string& serial, uint32_t balanceRead,
-                                                    uint32_t cents, ValueDirection direction) {
+                                                    uint32_t cents, MoneyDirection direction) {
     if (!journal_) {
         return std::nullopt;
     }
-    return journal_->BeginIntent(serial, balanceRead, cents, DirectionOf(direction));
+    return journal_->BeginIntent(serial, balanceRead, cents, direction);
 }
 
 std::string TerminalJournal::RecordChange(std::optional<int64_t> intent, const ValueChange& change,
@@ -134,26 +117,14 @@ std::string TerminalJournal::RecordChange(std::optional<int64_t> intent, const V
         return {};
     }
     try {
-        switch (change.outcome) {
-            case ValueOutcome::Done:
-                journal_->RecordOutcome(*intent, MoneyOutcome::Done, settled.balance);
-                break;
-            case ValueOutcome::Failed:
-                journal_->RecordOutcome(*intent, MoneyOutcome::Failed);
-                break;
-            case ValueOutcome::OtherCard:
-            case ValueOutcome::BalanceTooLow:
-            case ValueOutcome::BalanceTooHigh:
-                journal_->RecordOutcome(*intent, MoneyOutcome::Refused, std::nullopt,
-                                        RefusalOf(change.outcome));
-                break;
-            case ValueOutcome::NotAcknowledged:
-                // Sent, answer lost: unknown until a read of the card settles it, perhaps now.
-                journal_->RecordOutcome(*intent, MoneyOutcome::Unknown);
-                if (settled.settlement != CardSettlement::Unknown && settled.balance) {
-                    journal_->Confirm(*intent, *settled.balance);
-                }
-                break;
+        const auto [outcome, refusal] = JournalOutcomeOf(change.outcome);
+        journal_->RecordOutcome(*intent, outcome,
+                                outcome == MoneyOutcome::Done ? settled.balance : std::nullopt,
+                                refusal);
+        // Sent, answer lost: unknown until a read of the card settles it, perhaps now.
+        if (outcome == MoneyOutcome::Unknown && settled.outcome != CardOutcome::Unknown &&
+            settled.balance) {
+            journal_->Confirm(*intent, *settled.balance);
         }
     } catch (const std::exception& error) {
         return error.what();

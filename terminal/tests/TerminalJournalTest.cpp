@@ -34,15 +34,14 @@ TEST(TerminalJournal, AnotherProgramsReadNeverSettlesAnIntent) {
     TMemberRecord card;
     card.MemberCode = kSerial;
     card.StoreMoney = 10000;
-    const auto made = pay.BeginIntent(kSerial, 10000, 1000, ValueDirection::Debit);
+    const auto made = pay.BeginIntent(kSerial, 10000, 1000, MoneyDirection::Debit);
     EXPECT_EQ(info.RecordRead(TCardCheck::ccOk, card, true), "");
-    EXPECT_EQ(pay.RecordChange(made, {ValueOutcome::Done, 10000}, {CardSettlement::Done, 9000}),
-              "");
+    EXPECT_EQ(pay.RecordChange(made, {CardOutcome::Done, 10000}, {CardOutcome::Done, 9000}), "");
 
-    const auto lost = pay.BeginIntent(kSerial, 9000, 1000, ValueDirection::Debit);
-    EXPECT_EQ(pay.RecordChange(lost, {ValueOutcome::NotAcknowledged, 9000},
-                               {CardSettlement::Unknown, std::nullopt}),
-              "");
+    const auto lost = pay.BeginIntent(kSerial, 9000, 1000, MoneyDirection::Debit);
+    EXPECT_EQ(
+        pay.RecordChange(lost, {CardOutcome::Unknown, 9000}, {CardOutcome::Unknown, std::nullopt}),
+        "");
     card.StoreMoney = 8000;
     EXPECT_EQ(info.RecordRead(TCardCheck::ccOk, card, false), "");
     EXPECT_EQ(pay.ConfirmHeld(lost, 8000).settlement, Settlement::Applied);
@@ -100,10 +99,9 @@ TEST_F(BackgroundShipTest, ATerminalStartsAShipAfterEachPaymentOrRechargeItRecor
         Settings(std::string("Central=") + central + "\r\n");
         TerminalJournal terminal = TerminalJournal::ForProgram(folder_.path(), "KXNetPayTerminal");
         EXPECT_EQ(terminal.RecordRead(TCardCheck::ccOk, TMemberRecord{}, false), "");
-        const auto intent = terminal.BeginIntent("1A2B3C4D", 1000, 100, ValueDirection::Debit);
+        const auto intent = terminal.BeginIntent("1A2B3C4D", 1000, 100, MoneyDirection::Debit);
         EXPECT_EQ(
-            terminal.RecordChange(intent, {ValueOutcome::Done, 1000}, {CardSettlement::Done, 900}),
-            "");
+            terminal.RecordChange(intent, {CardOutcome::Done, 1000}, {CardOutcome::Done, 900}), "");
     }
     EXPECT_EQ(WhatRan(), "ship\n");  // Central=1 only
 }

@@ -158,15 +158,15 @@ std::vector<MoneyAction> MoneyActions(const LoadedJournal& journal) {
         const std::optional<MoneyOutcome> outcome =
             action.outcome ? action.outcome->outcome : std::nullopt;
         if (outcome == MoneyOutcome::Done) {
-            action.state = ActionState::Done;
+            action.state = MoneyOutcome::Done;
             action.balanceAfter = action.outcome->balance;
         } else if (outcome == MoneyOutcome::Refused) {
-            action.state = ActionState::Refused;
+            action.state = MoneyOutcome::Refused;
         } else if (outcome == MoneyOutcome::Failed) {
-            action.state = ActionState::Failed;
+            action.state = MoneyOutcome::Failed;
         } else if (action.confirmation) {
             const bool applied = action.confirmation->settlement == Settlement::Applied;
-            action.state = applied ? ActionState::Done : ActionState::Failed;
+            action.state = applied ? MoneyOutcome::Done : MoneyOutcome::Failed;
             action.balanceAfter = applied ? action.confirmation->balance : std::nullopt;
         }
         list.push_back(action);

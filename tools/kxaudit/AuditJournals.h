@@ -56,15 +56,13 @@ std::vector<LoadedJournal> LoadJournals(const std::vector<std::filesystem::path>
 // "J1#12": a row named by its journal and seq.
 std::string RowName(const LoadedJournal& journal, int64_t seq);
 
-enum class ActionState { Done, Refused, Failed, Unknown };
-
 // A payment or recharge: its intent, the rows about it, and its state after both: an Unknown
 // (or missing) outcome settled by a confirmation counts as Done or Failed.
 struct MoneyAction {
     const JournalRow* intent = nullptr;
     const JournalRow* outcome = nullptr;
     const JournalRow* confirmation = nullptr;
-    ActionState state = ActionState::Unknown;
+    MoneyOutcome state = MoneyOutcome::Unknown;
     std::optional<uint32_t> balanceAfter;  // Done: the card's new balance
 };
 

@@ -11,11 +11,11 @@ namespace {
 
 const char* RefusalText(Refusal refusal) {
     switch (refusal) {
-        case Refusal::AnotherCard:
+        case Refusal::OtherCard:
             return "another card on the reader";
         case Refusal::BalanceTooLow:
             return "balance too low";
-        case Refusal::BalanceOverflow:
+        case Refusal::BalanceTooHigh:
             return "balance would overflow";
         case Refusal::JournalRefused:
             return "journal refused";
@@ -74,10 +74,10 @@ class BalanceCheck {
         const JournalRow& intent = *action.intent;
         const int64_t sign = intent.direction == MoneyDirection::Credit ? 1 : -1;
         const auto computed = static_cast<uint32_t>(before + sign * intent.amount);
-        if (action.state == ActionState::Done) {
+        if (action.state == MoneyOutcome::Done) {
             leftBehind_[before] = {intentRow, settledBy};
             Expect({action.balanceAfter.value_or(computed)}, {intentRow, settledBy});
-        } else if (action.state == ActionState::Unknown) {
+        } else if (action.state == MoneyOutcome::Unknown) {
             Expect({before, computed}, {intentRow});
         }
     }

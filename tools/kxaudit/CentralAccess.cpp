@@ -6,7 +6,7 @@
 
 namespace kx::audit {
 
-std::string ActionState(const std::string& o, const std::string& c) {
+std::string MoneyOutcomeCase(const std::string& o, const std::string& c) {
     return "CASE WHEN " + o + "[2] = 1 THEN 'done' WHEN " + o + "[2] = 2 THEN 'refused' WHEN " + o +
            "[2] = 3 THEN 'failed' WHEN " + c + " IS NOT NULL THEN CASE WHEN " + c +
            "[2] = 1 THEN 'done' ELSE 'failed' END ELSE 'unknown' END";
@@ -26,7 +26,7 @@ settling AS (
     GROUP BY journal_no, intent_seq),
 acted AS (
     SELECT r.*, )" +
-           ActionState("s.o", "s.c") + R"( AS state,
+           MoneyOutcomeCase("s.o", "s.c") + R"( AS state,
            CASE WHEN s.o[2] = 1 THEN nullif(s.o[3], -1)
                 WHEN s.o[2] IS NULL OR s.o[2] = 4 THEN
                     CASE WHEN s.c[2] = 1 THEN nullif(s.c[3], -1) END END AS balance_after,

@@ -24,12 +24,12 @@ std::string CentralRowName(const std::optional<std::string>& journalNo,
 
 // The state of an intent, 'done', 'refused', 'failed' or 'unknown', from `o` and `c` of
 // SettlingColumns(): an unknown or missing outcome settled by a re-read counts as done or failed.
-std::string ActionState(const std::string& o, const std::string& c);
+std::string MoneyOutcomeCase(const std::string& o, const std::string& c);
 // Aggregates over the outcomes and confirmations of one intent: o and c, the last of each (the
 // journal writes one at most) as arrays [seq, outcome or settlement, balance or -1].
 std::string SettlingColumns();
 // Two CTEs, the second "acted": every row of kx_rows, and for an intent what became of it:
-//   state          ActionState
+//   state          MoneyOutcomeCase
 //   balance_after  done: the new balance, when the outcome or confirmation gave it
 //   settled_seq    the confirmation, else the outcome; NULL when there is neither
 std::string ActedCte();

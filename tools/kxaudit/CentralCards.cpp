@@ -56,7 +56,7 @@ LEFT JOIN LATERAL (
     FROM kx_rows i
     CROSS JOIN LATERAL (
         SELECT )" +
-           ActionState("x.o", "x.c") + R"( AS state, coalesce(x.c[1], x.o[1]) AS settled_seq
+           MoneyOutcomeCase("x.o", "x.c") + R"( AS state, coalesce(x.c[1], x.o[1]) AS settled_seq
         FROM (SELECT )" +
            SettlingColumns() + R"(
               FROM kx_rows WHERE journal_no = i.journal_no AND intent_seq = i.seq

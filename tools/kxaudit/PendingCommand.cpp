@@ -53,7 +53,7 @@ int RunPending(const AuditArguments& arguments) {
     table.unverified = arguments.unverified;
     for (const LoadedJournal& journal : journals) {
         for (const MoneyAction& action : MoneyActions(journal)) {
-            if (action.state == ActionState::Unknown) {
+            if (action.state == MoneyOutcome::Unknown) {
                 table.rows.push_back(PendingLine(RowName(journal, action.intent->seq),
                                                  *action.intent, action.outcome != nullptr,
                                                  SeenSince(journals, journal, *action.intent)));

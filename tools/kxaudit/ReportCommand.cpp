@@ -16,13 +16,13 @@ namespace {
 
 Category CategoryOf(const MoneyAction& action) {
     switch (action.state) {
-        case ActionState::Done:
+        case MoneyOutcome::Done:
             return action.intent->direction == MoneyDirection::Credit ? kRecharges : kPayments;
-        case ActionState::Refused:
+        case MoneyOutcome::Refused:
             return kRefused;
-        case ActionState::Failed:
+        case MoneyOutcome::Failed:
             return kFailed;
-        case ActionState::Unknown:
+        case MoneyOutcome::Unknown:
             break;
     }
     return kUnknown;

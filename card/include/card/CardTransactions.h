@@ -6,26 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "card/ActionOutcome.h"
 #include "card/MemberCard.h"
 
 namespace kx {
 
 int ReadMemberCard(int portIndex, std::string_view model, TMemberCardImage& image);
 
-// How a debit or credit ended. Only Done changed the card for sure; NotAcknowledged means the
-// value operation was sent and its success was not reported: the card may or may not have changed,
-// and only a new read tells.
-enum class ValueOutcome {
-    Done,
-    Failed,           // a step before the value operation failed: the card is unchanged
-    OtherCard,        // the card on the reader is not the one read: unchanged
-    BalanceTooLow,    // debit of more than the balance: unchanged
-    BalanceTooHigh,   // credit past 4,294,967,295 cents: unchanged
-    NotAcknowledged,  // the value operation was sent and did not report success
-};
-
+// How a debit or credit ended (never Confirmed: only a read after it confirms).
 struct ValueChange {
-    ValueOutcome outcome = ValueOutcome::Failed;
+    CardOutcome outcome = CardOutcome::Failed;
     uint32_t balanceBefore = 0;  // block 12 as read in the transaction, when it got that far
 };
 

@@ -10,20 +10,8 @@
 
 namespace kx {
 
-enum class ValueDirection { Debit, Credit };
-
-enum class CardSettlement {
-    Done,            // changed, the transaction said so
-    Confirmed,       // changed: the transaction did not say so, the read after it shows it
-    Failed,          // not changed
-    OtherCard,       // not changed: another card is on the reader
-    BalanceTooLow,   // not changed: the debit is more than the balance
-    BalanceTooHigh,  // not changed: the credit would pass 4,294,967,295 cents
-    Unknown,         // may have changed; the card must be read again to tell
-};
-
 struct SettledChange {
-    CardSettlement settlement = CardSettlement::Unknown;
+    CardOutcome outcome = CardOutcome::Unknown;
     std::optional<uint32_t> balance;  // block 12 of the card read, when it is known
 };
 
@@ -33,11 +21,11 @@ bool NeedsReRead(const ValueChange& change);
 // A value operation whose answer was lost, judged by a balance read after it: Confirmed (the
 // balance after it; a zero amount never counts as changed), Failed (the balance before it) or
 // Unknown (neither: the card changed otherwise).
-CardSettlement SettleByBalance(ValueDirection direction, uint32_t balanceBefore, uint32_t cents,
-                               uint32_t balanceNow);
+CardOutcome SettleByBalance(MoneyDirection direction, uint32_t balanceBefore, uint32_t cents,
+                            uint32_t balanceNow);
 
 // reRead: the image of the read made after the transaction, nothing when that read failed.
-SettledChange SettleValueChange(ValueDirection direction, const ValueChange& change, uint32_t cents,
+SettledChange SettleValueChange(MoneyDirection direction, const ValueChange& change, uint32_t cents,
                                 uint32_t readSerial, const std::optional<TMemberCardImage>& reRead);
 
 }  // namespace kx

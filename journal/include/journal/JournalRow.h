@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "card/ActionOutcome.h"
+
 namespace kx {
 
 enum class RowKind : uint8_t {
@@ -29,32 +31,6 @@ enum class RowKind : uint8_t {
     Outcome = 3,       // what became of an intent
     Confirmation = 4,  // a re-read that settled an unknown outcome
     Link = 5,          // first row only: the journal goes on after a sealed one
-};
-
-enum class MoneyDirection : uint8_t {
-    Debit = 1,   // payment
-    Credit = 2,  // recharge
-};
-
-enum class MoneyOutcome : uint8_t {
-    Done = 1,     // the card holds the new balance
-    Refused = 2,  // stopped before the card was changed; the refusal says why
-    Failed = 3,   // the card call failed and the card was not changed
-    Unknown = 4,  // the value operation was sent and its answer was lost
-};
-
-enum class Refusal : uint8_t {
-    None = 0,
-    AnotherCard = 1,      // not the card that was read before
-    BalanceTooLow = 2,    // payment above the balance
-    BalanceOverflow = 3,  // recharge would take the balance past the largest value
-    JournalRefused = 4,   // the journal stopped the action (for instance a broken chain)
-};
-
-enum class Settlement : uint8_t {
-    Applied = 1,     // the re-read shows the balance after the operation
-    NotApplied = 2,  // the re-read shows the balance before it
-    Unsettled = 3,   // neither: something else changed the card (never written to a row)
 };
 
 using JournalId = std::array<uint8_t, 16>;

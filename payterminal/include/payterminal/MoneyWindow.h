@@ -17,9 +17,9 @@
 #include "card/MemberCard.h"
 #include "card/ValueSettlement.h"
 #include "cardlist/CounterCardList.h"
-#include "terminal/TerminalJournal.h"
 #include "receipt/ReceiptPrinter.h"
 #include "settings/TerminalOptions.h"
+#include "terminal/TerminalJournal.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/NumberEdit.h"
@@ -29,7 +29,7 @@ namespace kx {
 
 // What tells the two money windows apart.
 struct MoneyWindowKind {
-    ValueDirection direction;
+    MoneyDirection direction;
     const char* programName;     // in the journal: "KXNetPayTerminal" / "KXNetIncTerminal"
     const char* caption;         // window caption (not drawn)
     const char* heading;         // Label6

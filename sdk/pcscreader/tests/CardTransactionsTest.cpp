@@ -124,20 +124,19 @@ class ValueTransactionsTest : public CardTransactionsTest,
     // A debit of 12.50 that did not report success, settled as the window does: by a read with
     // the card gone, then with the card put back.
     void ExpectToldAsTheCardHoldsIt(VpcdCard& card, const ValueChange& change, int32_t moved) {
-        const CardSettlement cardGone =
-            SettleValueChange(ValueDirection::Debit, change, 1250, kSerial, std::nullopt)
-                .settlement;
-        if (cardGone == CardSettlement::Failed) {
+        const CardOutcome cardGone =
+            SettleValueChange(MoneyDirection::Debit, change, 1250, kSerial, std::nullopt).outcome;
+        if (cardGone == CardOutcome::Failed) {
             EXPECT_EQ(moved, 0) << "told failed but debited";
         } else {
-            EXPECT_EQ(cardGone, CardSettlement::Unknown);
+            EXPECT_EQ(cardGone, CardOutcome::Unknown);
         }
         ASSERT_TRUE(Present(card));
         TMemberCardImage reRead;
         ASSERT_EQ(ReadMemberCard(kUsb, kModel, reRead), 0);
-        const CardSettlement cardBack =
-            SettleValueChange(ValueDirection::Debit, change, 1250, kSerial, reRead).settlement;
-        EXPECT_EQ(cardBack, moved == 0 ? CardSettlement::Failed : CardSettlement::Confirmed);
+        const CardOutcome cardBack =
+            SettleValueChange(MoneyDirection::Debit, change, 1250, kSerial, reRead).outcome;
+        EXPECT_EQ(cardBack, moved == 0 ? CardOutcome::Failed : CardOutcome::Confirmed);
         card.TakeAway();
     }
 };

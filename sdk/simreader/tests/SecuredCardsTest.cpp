@@ -123,14 +123,14 @@ TEST_F(SecuredCardsTest, ACardIsPaidAndRechargedExactlyWithTheCounterRising) {
     ASSERT_EQ(DecSecuredMemberCard(0, kModel, pay_, 13800, kSerial, &change), 0);
     EXPECT_EQ(Read(recharge_).purse, (PurseRecord{4, 0, kPoints, 1}));
     EXPECT_EQ(DecSecuredMemberCard(0, kModel, pay_, 1, kSerial, &change), -1);
-    EXPECT_EQ(change.outcome, ValueOutcome::BalanceTooLow);
+    EXPECT_EQ(change.outcome, CardOutcome::BalanceTooLow);
 }
 
 TEST_F(SecuredCardsTest, APaymentCountersKeysCannotAddValue) {
     const CardBytes before = OnCard();
     ValueChange change;
     EXPECT_EQ(IncSecuredMemberCard(0, kModel, pay_, 5000, kSerial, &change), -1);
-    EXPECT_EQ(change.outcome, ValueOutcome::Failed);
+    EXPECT_EQ(change.outcome, CardOutcome::Failed);
     EXPECT_EQ(OnCard(), before);
 
     // Nor does the card let key A add value, whoever holds it.
@@ -169,7 +169,7 @@ TEST_F(SecuredCardsTest, ABalanceChangedByAHolderOfTheCardsKeysIsRefusedAndLeftA
     PurseCheck check = PurseCheck::Signed;
     EXPECT_EQ(DecSecuredMemberCard(0, kModel, pay_, 100, kSerial, &change, &check), -1);
     EXPECT_EQ(check, PurseCheck::NotSigned);
-    EXPECT_EQ(change.outcome, ValueOutcome::Failed);
+    EXPECT_EQ(change.outcome, CardOutcome::Failed);
     EXPECT_EQ(IncSecuredMemberCard(0, kModel, recharge_, 100, kSerial, &change, &check), -1);
     EXPECT_EQ(OnCard(), raised);
 }

@@ -58,7 +58,7 @@ class TerminalJournal {
     // Committed before the card is touched. Nothing when the journal is off; throws JournalError
     // when the intent cannot be written: the action is then refused.
     std::optional<int64_t> BeginIntent(const std::string& serial, uint32_t balanceRead,
-                                       uint32_t cents, ValueDirection direction);
+                                       uint32_t cents, MoneyDirection direction);
 
     // What became of the intent, then a background ship when shipping is on. Empty, or why it
     // could not be written (the card is already as the settlement says).
