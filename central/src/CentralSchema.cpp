@@ -45,18 +45,27 @@ PARALLEL SAFE AS $$
         (((v >> 24) & 255) << 32) | (((v >> 32) & 255) << 24) | (((v >> 40) & 255) << 16) |
         (((v >> 48) & 255) << 8) | ((v >> 56) & 255)) FROM 1 FOR width)
 $$;
-CREATE FUNCTION kx_text(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
-    SELECT kx_le(octet_length(convert_to(t, 'UTF8')), 4) || convert_to(t, 'UTF8')
-$$;
 CREATE FUNCTION kx_chain_start(journal_id bytea) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
 PARALLEL SAFE AS $$
     SELECT sha256(convert_to('KXJournal chain start', 'UTF8') || journal_id)
 $$;
 )";
 
+// A text's canonical bytes. The database is UTF8 (central init checks it), so octet_length is the
+// UTF-8 length, and the text's bytes are its escape-format decoding with each backslash doubled.
+// Unlike convert_to, which is only STABLE, both are IMMUTABLE: so the planner puts this body, and
+// kx_row_bytes around it, into the query instead of calling them row by row, which made the
+// ship's check of each row four times slower.
+constexpr const char* kTextEncoder = R"(
+CREATE OR REPLACE FUNCTION kx_text(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
+PARALLEL SAFE AS $$
+    SELECT kx_le(octet_length(t), 4) || decode(replace(t, '\', '\\'), 'escape')
+$$;
+)";
+
 std::string CurrentSchema() {
-    return kTablesBeforeRows + CentralRowsTableSql() + kIndexesAndEncoders + CentralRowHashSql() +
-           CardBlocksSchemaSql() + CentralRolesSql();
+    return kTablesBeforeRows + CentralRowsTableSql() + kIndexesAndEncoders + kTextEncoder +
+           CentralRowHashSql() + CardBlocksSchemaSql() + CentralRolesSql();
 }
 
 // Migrations[i] takes the schema from version i + 1 to i + 2.
@@ -68,6 +77,8 @@ const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
     CardBlocksSchemaSql,
     // 4: the reporting and shipping roles; counters ship through functions that check them.
     CentralRolesSql,
+    // 5: the same text bytes, made by a function the planner can inline.
+    [] { return std::string(kTextEncoder); },
 };
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {

@@ -61,6 +61,27 @@ TEST_F(CentralRowsTest, CppAndSqlMakeTheSameCanonicalBytesAtEveryColumnsExtremes
               HexText(ChainHash(ChainStart(SomeJournal()), SomeJournal(), rows[1])));
 }
 
+// The SQL takes a text's bytes from its escape-format decoding: backslashes and what follows them
+// must come out as they went in.
+TEST_F(CentralRowsTest, SqlTextBytesAreTheTextsOwnWhateverItsBackslashes) {
+    for (const std::string text : {"\\", "\\101", "a\\\\b\\", "\\x41", "tab\tline\n", "店\\"}) {
+        SCOPED_TRACE(text);
+        JournalRow row = RowsAtTheirExtremes()[0];
+        row.seq = 4;
+        row.shop = text;
+        row.serial = text;
+        db_->Execute("BEGIN");
+        db_->CopyIn("COPY kx_rows (" + CopyColumnList() + ") FROM STDIN", CopyRowsData(1, {row}));
+        const QueryRows held = db_->Query(
+            "SELECT encode(kx_row_bytes(j.journal_id, r), 'hex') FROM kx_rows r JOIN kx_journals "
+            "j USING (journal_no) WHERE r.seq = 4");
+        db_->Execute("ROLLBACK");
+        const std::string bytes = CanonicalRowBytes(SomeJournal(), row);
+        EXPECT_EQ(held.rows.at(0)[0],
+                  HexText({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
+    }
+}
+
 // The edit that once kept its hash (amount + 2^32) and every other value past an end.
 TEST_F(CentralRowsTest, EveryValuePastAnEndOfItsColumnIsRefusedAndNothingChanges) {
     const std::string before = db_->QueryValue<std::string>(

@@ -4,6 +4,6 @@
 
 namespace kx {
 
-inline constexpr int kCentralSchemaVersion = 4;
+inline constexpr int kCentralSchemaVersion = 5;
 
 }  // namespace kx
