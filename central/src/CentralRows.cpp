@@ -124,6 +124,16 @@ std::string CentralRangeChecksSql() {
     return sql + ", ADD CONSTRAINT kx_rows_hash_range CHECK (length(hash) = 32);\n";
 }
 
+std::string CentralRangeCheckAgainSql(std::string_view column) {
+    for (const RowColumn& known : RowColumns()) {
+        if (known.name == column) {
+            return "ALTER TABLE kx_rows DROP CONSTRAINT kx_rows_" + std::string(column) +
+                   "_range, ADD " + RangeCheck(known) + ";\n";
+        }
+    }
+    return {};
+}
+
 std::string CentralRowHashSql() {
     std::string bytes;
     for (const RowColumn& column : RowColumns()) {

@@ -79,6 +79,8 @@ const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
     CentralRolesSql,
     // 5: the same text bytes, made by a function the planner can inline.
     [] { return std::string(kTextEncoder); },
+    // 6: the binding row, a sixth kind.
+    [] { return CentralRangeCheckAgainSql("kind"); },
 };
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {

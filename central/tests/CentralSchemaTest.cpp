@@ -52,6 +52,26 @@ TEST_F(CentralSchemaTest, AVersion2DatabaseGetsTheBlocklist) {
     EXPECT_EQ(db.QueryValue<int64_t>("SELECT count(*) FROM kx_card_blocks"), 0);
 }
 
+// A database made before the binding row takes its kind, its rows kept.
+TEST_F(CentralSchemaTest, AVersion5DatabaseTakesBindingRows) {
+    const CentralDatabase db = Connect();
+    InitCentralSchema(db);
+    db.Execute(
+        "ALTER TABLE kx_rows DROP CONSTRAINT kx_rows_kind_range, ADD CONSTRAINT kx_rows_kind_range "
+        "CHECK (kind BETWEEN 1 AND 5); UPDATE kx_central SET version = 5");
+    db.Execute(
+        "INSERT INTO kx_journals (journal_id) VALUES ('\\x00112233445566778899aabbccddeeff')");
+    const std::string binding =
+        "INSERT INTO kx_rows SELECT journal_no, 1, 6, 0, 0, '', '', '', 'm', '/kx', NULL, NULL, 0, "
+        "NULL, NULL, NULL, 0, NULL, sha256('') FROM kx_journals";
+    EXPECT_THROW(db.Execute(binding), CentralError);
+    const SchemaChange change = InitCentralSchema(db);
+    EXPECT_EQ(change.from, 5);
+    EXPECT_EQ(change.to, kCentralSchemaVersion);
+    db.Execute(binding);
+    EXPECT_THROW(db.Execute("UPDATE kx_rows SET kind = 7"), CentralError);
+}
+
 TEST_F(CentralSchemaTest, ASchemaOfANewerProgramIsLeftAlone) {
     const CentralDatabase db = Connect();
     InitCentralSchema(db);

@@ -91,9 +91,16 @@ class CounterJournal::Store {
         return std::nullopt;
     }
 
-    // Adds the row after the head, with its seq and hash; returns the seq.
+    // Adds the row after the head, with its seq and hash; returns the seq. In a journal without
+    // rows, firstRow goes before it.
     int64_t Append(JournalRow row) {
-        const journal::Head head = journal::ReadHead(db);
+        journal::Head head = journal::ReadHead(db);
+        if (head.seq == 0 && firstRow) {
+            firstRow->seq = 1;
+            firstRow->hash = ChainHash(head.hash, head.id, *firstRow);
+            journal::AppendRow(db, *firstRow);
+            head = journal::ReadHead(db);
+        }
         row.seq = head.seq + 1;
         row.hash = ChainHash(head.hash, head.id, row);
         journal::AppendRow(db, row);
@@ -101,7 +108,8 @@ class CounterJournal::Store {
     }
 
     sqlite::Connection db;
-    JournalHead committed;  // the head after this program's last write
+    JournalHead committed;               // the head after this program's last write
+    std::optional<JournalRow> firstRow;  // the binding of a bound installation
 
   private:
     // Two programs opening a new file at once: the switch meets the other's and SQLite answers
@@ -265,6 +273,10 @@ CounterJournal::Store& CounterJournal::OpenStore(bool newJournal) {
     return *store_;
 }
 
+void CounterJournal::CloseStore() {
+    store_.reset();
+}
+
 std::optional<RowHash> CounterJournal::HashOf(int64_t seq) {
     CheckNamed(file_, Access::Read);
     try {
@@ -299,6 +311,12 @@ auto CounterJournal::Write(Work&& work, bool newJournal) {
         }
         sqlite::Transaction write(store.db);
         journal::AddAppendOnlyTrigger(store.db);
+        store.firstRow.reset();
+        if (binding_) {
+            const JournalRow named = BindingRow(*binding_);
+            store.firstRow = NewRow(RowKind::Binding, named.serial);
+            store.firstRow->check = named.check;
+        }
         auto result = work(store);
         write.Commit();
         store.committed = journal::ReadHead(store.db);

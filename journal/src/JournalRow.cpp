@@ -118,6 +118,21 @@ std::optional<JournalLink> LinkOf(const JournalRow& row) {
     return JournalLink{*sealed, row.check};
 }
 
+JournalRow BindingRow(const InstallationBinding& binding) {
+    JournalRow row;
+    row.kind = RowKind::Binding;
+    row.serial = binding.machine;
+    row.check = binding.folder;
+    return row;
+}
+
+std::optional<InstallationBinding> BindingOf(const JournalRow& row) {
+    if (row.kind != RowKind::Binding || row.serial.empty() || row.check.empty()) {
+        return std::nullopt;
+    }
+    return InstallationBinding{row.serial, row.check};
+}
+
 std::string HexText(std::span<const uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;

@@ -66,7 +66,7 @@ fs::path SealedName(const fs::path& file, const JournalTime& now) {
 }
 
 SealedJournal SealJournal(const fs::path& file, const JournalLink& link, const JournalIdentity& who,
-                          JournalClock clock) {
+                          JournalClock clock, const std::optional<InstallationBinding>& binding) {
     SealedJournal sealed;
     std::error_code error;
     if (fs::exists(file, error)) {
@@ -78,6 +78,9 @@ SealedJournal SealJournal(const fs::path& file, const JournalLink& link, const J
         Move(WithSuffix(file, "-shm"), WithSuffix(sealed.setAside, "-shm"));
     }
     CounterJournal journal(file, who, std::move(clock));
+    if (binding) {
+        journal.BindTo(*binding);
+    }
     sealed.linkSeq = journal.StartAfter(link);
     return sealed;
 }

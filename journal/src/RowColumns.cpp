@@ -66,15 +66,15 @@ using R = JournalRow;
 
 const std::array<RowColumn, 17> kColumns{{
     Column<&R::seq>("seq", I64, 1, kMaxI64),
-    Column<&R::kind>("kind", U8, 1, 5),
+    Column<&R::kind>("kind", U8, 1, 6),
     Column<&R::utcMillis>("utc_ms", I64, 0, kMaxUtcMillis),
     Column<&R::utcOffsetSeconds>("utc_offset_s", I32, -kMaxOffsetSeconds, kMaxOffsetSeconds),
     Column<&R::shop>("shop", Text, 0, kMaxText),
     Column<&R::counter>("counter", Text, 0, kMaxText),
     Column<&R::program>("program", Text, 0, kMaxText),
-    // Links: the sealed journal's head, as HeadText.
+    // Links: the sealed journal's head, as HeadText; bindings: the machine's id.
     Column<&R::serial>("serial", Text, 0, kMaxText),
-    // Observations: the check result; links: the reason.
+    // Observations: the check result; links: the reason; bindings: the installation's folder.
     Column<&R::check>("card_check", Text, 0, kMaxText),
     Column<&R::balance, Flag>("balance", U32, 0, kMaxU32),
     Column<&R::points, Flag>("points", U32, 0, kMaxU32),

@@ -8,19 +8,22 @@ namespace {
 constexpr uint8_t kIntent = 1;
 constexpr uint8_t kHasOutcome = 2;
 constexpr uint8_t kSettled = 4;  // an outcome other than unknown, or a confirmation
+constexpr uint8_t kBinding = 8;
 
 enum Need { Never, May, Must };
 
-// Which fields each kind carries (the check text: observations' check result, links' reason).
+// Which fields each kind carries (the check text: observations' check result, links' reason,
+// bindings' folder).
 struct Fields {
     Need balance, points, amount, direction, intent, outcome, settlement, text;
 };
 constexpr Fields kFields[] = {
-    {May, May, Never, Never, Never, Never, Never, May},      // observation
-    {Must, Never, May, Must, Never, Never, Never, Never},    // intent
-    {May, Never, Never, Never, Must, Must, Never, Never},    // outcome
-    {Must, Never, Never, Never, Must, Never, Must, Never},   // confirmation
-    {Never, Never, Never, Never, Never, Never, Never, May},  // link
+    {May, May, Never, Never, Never, Never, Never, May},       // observation
+    {Must, Never, May, Must, Never, Never, Never, Never},     // intent
+    {May, Never, Never, Never, Must, Must, Never, Never},     // outcome
+    {Must, Never, Never, Never, Must, Never, Must, Never},    // confirmation
+    {Never, Never, Never, Never, Never, Never, Never, May},   // link
+    {Never, Never, Never, Never, Never, Never, Never, Must},  // binding
 };
 
 }  // namespace
@@ -30,7 +33,9 @@ std::optional<std::string> RowRules::Problem(const JournalRow& row) {
     if (!problem) {
         problem = ReferenceProblem(row);
     }
-    facts_.push_back(row.kind == RowKind::Intent ? kIntent : 0);
+    facts_.push_back(row.kind == RowKind::Intent    ? kIntent
+                     : row.kind == RowKind::Binding ? kBinding
+                                                    : 0);
     if (problem) {
         return "row " + std::to_string(row.seq) + " holds what no journal writes: " + *problem;
     }
@@ -60,8 +65,15 @@ std::optional<std::string> RowRules::ShapeProblem(const JournalRow& row) const {
     if ((row.outcome == MoneyOutcome::Refused) != (row.refusal != Refusal::None)) {
         return std::string("a refusal reason without a refused outcome, or the reverse");
     }
-    if (row.kind == RowKind::Link && row.seq != 1) {
-        return std::string("a link that is not the first row");
+    const bool afterBinding = row.seq == 2 && (facts_[1] & kBinding) != 0;
+    if (row.kind == RowKind::Link && row.seq != 1 && !afterBinding) {
+        return std::string("a link that is not the first row, nor right after the binding");
+    }
+    if (row.kind == RowKind::Binding && row.seq != 1) {
+        return std::string("a binding that is not the first row");
+    }
+    if (row.kind == RowKind::Binding && !BindingOf(row)) {
+        return std::string("a binding without its machine or folder");
     }
     if (row.kind == RowKind::Link && !LinkOf(row)) {
         return std::string("a malformed link");

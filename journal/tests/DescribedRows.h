@@ -37,6 +37,9 @@ inline std::string Describe(const JournalRow& row) {
         case RowKind::Link:
             text += "link " + row.serial + " " + row.check;
             break;
+        case RowKind::Binding:
+            text += "binding " + row.serial + " " + row.check;
+            break;
     }
     if (row.balance) {
         text += " balance " + std::to_string(*row.balance);

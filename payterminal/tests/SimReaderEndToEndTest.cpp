@@ -498,9 +498,11 @@ QString RowSummary(const JournalRow& row) {
         case RowKind::Confirmation:
             return "confirmation " + QString::number(static_cast<int>(*row.settlement));
         case RowKind::Link:
+            return "link";
+        case RowKind::Binding:
             break;
     }
-    return "link";
+    return "binding";
 }
 
 void SimReaderEndToEndTest::journalHoldsEachReadIntentAndOutcome_data() {

@@ -10,6 +10,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kSection = "KXJournal";
 constexpr int32_t kDefaultEnabled = 1;
+constexpr int32_t kDefaultBind = 0;
 constexpr std::string_view kDefaultFile = "DataBase\\KXJournal.db";
 
 }  // namespace
@@ -23,6 +24,7 @@ JournalOptions LoadJournalOptions(const fs::path& programFolder) {
     journal.file = SettingsNamedFile(programFolder, ini.ReadString(kSection, "File", kDefaultFile));
     journal.shop = option.ShopID;
     journal.counter = option.FrontID;
+    journal.bind = ini.ReadInteger(kSection, "Bind", kDefaultBind) != 0;
     return journal;
 }
 

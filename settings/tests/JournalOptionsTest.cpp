@@ -52,6 +52,21 @@ TEST(LoadJournalOptions, FollowsTheSettingsRules) {
     }
 }
 
+TEST(LoadJournalOptions, BindsOnlyWhenAskedTo) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},
+        {"[KXJournal]\r\nBind=1\r\n", true},
+        {"[KXJournal]\r\nBind=0\r\n", false},
+        {"[KXJournal]\r\nBind=yes\r\n", false},
+        {"[KXOption]\r\nBind=1\r\n", false},
+    };
+    for (const auto& [contents, bind] : cases) {
+        TempFolder folder;
+        WriteBytes(SettingsFilePath(folder.path()), contents);
+        EXPECT_EQ(LoadJournalOptions(folder.path()).bind, bind) << contents;
+    }
+}
+
 TEST(LoadJournalOptions, AnAbsoluteFileStaysWhereItIs) {
     TempFolder folder;
     TempFolder elsewhere;

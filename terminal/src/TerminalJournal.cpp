@@ -38,6 +38,9 @@ TerminalJournal TerminalJournal::ForProgram(const std::filesystem::path& program
     }
     TerminalJournal journal(
         CounterJournal(options.file, {options.shop, options.counter, programName}));
+    if (options.bind) {
+        journal.journal_->BindTo({machine, PathToUtf8(programFolder)});
+    }
     journal.programFolder_ = programFolder;
     return journal;
 }
@@ -47,6 +50,15 @@ std::string TerminalJournal::ProblemAtStart() {
         return {};
     }
     try {
+        if (const auto rebound = journal_->RebindIfKeptElsewhere()) {
+            return "The journal " + PathToUtf8(journal_->file()) +
+                   " was kept by another "
+                   "installation (" +
+                   rebound->why + "): it is set aside as " +
+                   PathToUtf8(rebound->setAside.filename()) +
+                   " for kxaudit ship and kxaudit verify, and this counter goes on in a new "
+                   "journal linked to it.";
+        }
         const IntegrityReport report = journal_->VerifyIntegrity();
         if (report.whole()) {
             return {};

@@ -54,6 +54,52 @@ TEST(TerminalJournal, AnotherProgramsReadNeverSettlesAnIntent) {
                   "7 confirmation of 4 applied balance 8000"}));
 }
 
+// A counter folder bound to its journal (Bind=1): its copy, or the same folder on another
+// machine, sets the journal aside and goes on in a linked one, and says so; switched off, the
+// journal is as it always was.
+TEST(TerminalJournal, ABoundCounterFolderCopiedOrMovedGoesOnInALinkedJournal) {
+    testing::TempFolder temp;
+    const auto counterFolder = [&](const char* name, const char* journalSection) {
+        const fs::path folder = temp.path() / name;
+        fs::create_directories(folder / "DataBase");
+        std::ofstream(SettingsFilePath(folder))
+            << "[KXOption]\r\nShopID=0042\r\nFrontID=07\r\n[KXJournal]\r\n"
+            << journalSection;
+        return folder;
+    };
+    TMemberRecord card;
+    card.MemberCode = "1A2B3C4D";
+    card.StoreMoney = 100;
+
+    const fs::path first = counterFolder("first", "Bind=1\r\n");
+    TerminalJournal::ForProgram(first, "KXNetPayTerminal", "machine-a")
+        .RecordRead(TCardCheck::ccOk, card, false);
+    const fs::path copied = temp.path() / "copied";
+    fs::copy(first, copied, fs::copy_options::recursive);
+    EXPECT_EQ(TerminalJournal::ForProgram(first, "KXNetPayTerminal", "machine-a").ProblemAtStart(),
+              "");
+
+    const std::string copy =
+        TerminalJournal::ForProgram(copied, "KXNetPayTerminal", "machine-a").ProblemAtStart();
+    EXPECT_NE(copy.find("was kept by another installation (it is bound to another folder): it is "
+                        "set aside as KXJournal.sealed-"),
+              std::string::npos)
+        << copy;
+    EXPECT_NE(copy.find("goes on in a new journal linked to it."), std::string::npos) << copy;
+    const fs::path journal = first / "DataBase" / "KXJournal.db";
+    const std::string moved =
+        TerminalJournal::ForProgram(first, "KXNetInfoTerminal", "machine-b").ProblemAtStart();
+    EXPECT_NE(moved.find("(it is bound to another machine)"), std::string::npos) << moved;
+    EXPECT_EQ(moved.find("machine-a"), std::string::npos) << "the machine's id stays off screen";
+    EXPECT_EQ(testing::Described(journal).size(), 2u) << "the binding and the link";
+
+    const fs::path unbound = counterFolder("unbound", "");
+    TerminalJournal::ForProgram(unbound, "KXNetPayTerminal", "machine-a")
+        .RecordRead(TCardCheck::ccOk, card, false);
+    EXPECT_EQ(testing::Described(unbound / "DataBase" / "KXJournal.db"),
+              (std::vector<std::string>{"1 read 1A2B3C4D ccOk balance 100 points 0"}));
+}
+
 #ifndef _WIN32
 
 // A program folder whose "kxaudit" only notes that it ran, and with what.

@@ -18,10 +18,14 @@ bool Holds(const std::vector<JournalSource>& sources, const JournalId& id) {
                        [&](const JournalSource& source) { return source.file.id() == id; });
 }
 
-// The first row of a journal when it is a well-formed link.
+// The link a journal starts with: its first row, or its second after a binding.
 std::optional<JournalLink> FirstLink(const JournalFile& file) {
-    const std::vector<JournalRow> first = file.RowsAfter(0, 1);
-    return first.empty() ? std::nullopt : LinkOf(first.front());
+    const std::vector<JournalRow> first = file.RowsAfter(0, 2);
+    if (first.empty()) {
+        return std::nullopt;
+    }
+    const bool bound = first.front().kind == RowKind::Binding && first.size() == 2;
+    return LinkOf(first[bound ? 1 : 0]);
 }
 
 // "<stem>.sealed-*<ext>" beside `journal` that holds `id`.

@@ -48,6 +48,7 @@ std::string Describe(const JournalRow& row) {
             return row.settlement == Settlement::Applied ? "re-read: it was made"
                                                          : "re-read: it was not made";
         case RowKind::Link:
+        case RowKind::Binding:
             break;
     }
     return "unknown row kind";
@@ -155,8 +156,8 @@ std::vector<CardHistory> CardHistories(const std::vector<LoadedJournal>& journal
             actions[{&journals[i], action.intent->seq}] = action;
         }
         for (const JournalRow& row : journals[i].rows) {
-            if (row.kind == RowKind::Link) {
-                continue;  // names a journal, not a card
+            if (row.kind == RowKind::Link || row.kind == RowKind::Binding) {
+                continue;  // names a journal or an installation, not a card
             }
             bySerial[row.serial].push_back({i, &journals[i], &row});
         }

@@ -2,6 +2,7 @@
 // recomputed there from the rows as they arrived; the links from each journal to the one it goes
 // on from; and two journals that both go on for one shop and counter.
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -58,12 +59,17 @@ std::string Problem(const std::vector<std::optional<std::string>>& j, int64_t& b
     return {};
 }
 
-// The first rows that are links: the journal, and the journal and row it goes on from.
+// The links a journal starts with (its first row, or its second after a binding): the journal,
+// and the journal and row it goes on from.
 constexpr const char* kLinks = R"(
-SELECT r.journal_no, r.serial FROM kx_rows r WHERE r.seq = 1 AND r.kind = 5 ORDER BY r.journal_no)";
+SELECT r.journal_no, r.serial FROM kx_rows r
+WHERE r.kind = 5 AND (r.seq = 1 OR (r.seq = 2 AND EXISTS (SELECT 1 FROM kx_rows b
+    WHERE b.journal_no = r.journal_no AND b.seq = 1 AND b.kind = 6)))
+ORDER BY r.journal_no)";
 
 // Checks each link against the rows the database holds of the journal it names: a verdict per
-// link. The ids (hex) of the journals named, which no longer go on.
+// link. The ids (hex) of the journals named that no longer go on: a journal that holds rows past
+// the one its link names went on as well (the folder was copied), and is still live.
 void CheckLinks(const CentralDatabase& db, std::set<std::string>& continued, Verdicts& verdicts) {
     for (const auto& link : db.Query(kLinks).rows) {
         const std::string name = "J" + link[0].value_or("");
@@ -74,11 +80,21 @@ void CheckLinks(const CentralDatabase& db, std::set<std::string>& continued, Ver
         }
         const std::string id = HexText(sealed->id);
         const std::string after = " after row " + std::to_string(sealed->seq);
-        continued.insert(id);
         const QueryRows held = db.Query(
-            "SELECT j.journal_no, encode(r.hash, 'hex') FROM kx_journals j LEFT JOIN kx_rows r ON "
-            "r.journal_no = j.journal_no AND r.seq = $2 WHERE j.journal_id = decode($1, 'hex')",
+            "SELECT j.journal_no, encode(r.hash, 'hex'), j.shipped_seq FROM kx_journals j LEFT "
+            "JOIN kx_rows r ON r.journal_no = j.journal_no AND r.seq = $2 WHERE j.journal_id = "
+            "decode($1, 'hex')",
             {id, std::to_string(sealed->seq)});
+        const int64_t heldUpTo = held.rows.empty() ? 0 : std::stoll(held.rows[0][2].value_or("0"));
+        if (heldUpTo > sealed->seq) {
+            verdicts.Add(name, true,
+                         "goes on from J" + held.rows[0][0].value_or("") + after +
+                             ", which went "
+                             "on as well, to row " +
+                             std::to_string(heldUpTo));
+            continue;
+        }
+        continued.insert(id);
         if (held.rows.empty() || !held.rows[0][1]) {
             verdicts.Add(
                 name, true,
@@ -126,8 +142,8 @@ int RunCentralVerify(const AuditArguments& arguments) {
             verdicts.Add(counter, false,
                          std::to_string(names.size()) + " journals go on for it (" +
                              CommaList(names) +
-                             "), none linked to another: a copied counter folder, or a journal "
-                             "started anew without a link");
+                             "): a copied counter folder, or a journal started anew without a "
+                             "link");
         }
     }
     return verdicts.Print(arguments.format);

@@ -60,8 +60,13 @@ int RunJournalSeal(const AuditArguments& arguments) {
         return kFailureExit;
     }
     const JournalHead kept = KeptHead(journal);
-    const SealedJournal sealed =
-        SealJournal(journal, {kept, arguments.reason + " (" + problem + ")"}, who);
+    // A bound installation's new journal is bound at once, not sealed again at the next start.
+    const std::optional<InstallationBinding> binding =
+        options.bind
+            ? std::optional(InstallationBinding{ThisMachine(), PathToUtf8(ProgramFolder())})
+            : std::nullopt;
+    const SealedJournal sealed = SealJournal(
+        journal, {kept, arguments.reason + " (" + problem + ")"}, who, SystemJournalTime, binding);
     const std::string newId = HexText(JournalFile(journal).id());
     if (arguments.format == Format::Json) {
         std::printf("%s\n", JsonObject()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/JournalRow.h"
@@ -17,6 +18,9 @@ std::string CentralRowsTableSql();
 // ALTER TABLE kx_rows adding the range checks that CentralRowsTableSql() has: for a table made
 // before they existed.
 std::string CentralRangeChecksSql();
+// ALTER TABLE kx_rows replacing the range check of one column by the column table's range: for a
+// range that grew.
+std::string CentralRangeCheckAgainSql(std::string_view column);
 // CREATE OR REPLACE the functions kx_row_bytes(journal_id, kx_rows), the canonical bytes, and
 // kx_row_hash(previous hash, journal_id, kx_rows). Each integer fits the width it is encoded in
 // (the range checks see to it), so the hash covers every byte of every column.

@@ -70,6 +70,10 @@ struct PendingIntent {
     MoneyDirection direction = MoneyDirection::Debit;
 };
 
+// The machine's id for a binding (platform/MachineId.h): "unknown" when the system has none, and
+// the binding then still names the folder, shop and counter.
+std::string ThisMachine();
+
 class CounterJournal {
   public:
     // Opens nothing yet: the file is opened (and created, with its folder's write permission) at
@@ -81,6 +85,21 @@ class CounterJournal {
     ~CounterJournal();
 
     const std::filesystem::path& file() const { return file_; }
+
+    // From now on a journal this object starts (its first write into a file without rows, or
+    // StartAfter) begins with a binding row naming `binding` and this identity's shop and counter.
+    void BindTo(InstallationBinding binding) { binding_ = std::move(binding); }
+
+    // When the journal in the file is bound to another machine, folder, shop or counter than
+    // BindTo's, or to none: it is sealed (journal/JournalSeal.h) at its head, and a new journal,
+    // bound here, goes on after it. Nothing when this object is not bound, or the file is missing,
+    // holds no rows or is this installation's own. Throws JournalError when the file cannot be
+    // read or moved, or the new journal cannot be written.
+    struct Rebound {
+        std::string why;  // "another folder (C:\KX)", "another machine", "shop 0002" ...
+        std::filesystem::path setAside;
+    };
+    std::optional<Rebound> RebindIfKeptElsewhere();
 
     // A card read. Returns the row's seq. Throws JournalError: the read itself goes on, and the
     // window's message line says that the journal could not be written.
@@ -147,6 +166,7 @@ class CounterJournal {
     using Stamp = std::array<std::pair<uintmax_t, int64_t>, 3>;
 
     Store& OpenStore(bool newJournal = false);
+    void CloseStore();
     template <typename Work>
     auto Write(Work&& work, bool newJournal = false);
     [[noreturn]] void LoseTheFiles(const std::string& what);
@@ -156,6 +176,7 @@ class CounterJournal {
     std::filesystem::path file_;
     JournalIdentity identity_;
     JournalClock clock_;
+    std::optional<InstallationBinding> binding_;
     std::unique_ptr<Store> store_;
     std::optional<IntegrityReport> broken_;
     Stamp brokenStamp_{};  // the files when broken_ was found

@@ -13,6 +13,10 @@
 // aside): its serial names the sealed journal and the last row of it that the history keeps, in
 // the form of HeadText (seq 0 and the chain start when none is kept), and its check says why the
 // journal was sealed.
+//
+// A binding is the first row of a journal kept by an installation that binds its journal (Bind=1
+// of [KXJournal]): its serial is the machine's id, its check the installation's folder, and its
+// shop and counter the installation's. A link then comes right after it.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +34,8 @@ enum class RowKind : uint8_t {
     Intent = 2,        // a debit or credit about to be sent to the card
     Outcome = 3,       // what became of an intent
     Confirmation = 4,  // a re-read that settled an unknown outcome
-    Link = 5,          // first row only: the journal goes on after a sealed one
+    Link = 5,          // first row, or second after a binding: goes on after a sealed journal
+    Binding = 6,       // first row only: the machine, folder, shop and counter that keep it
 };
 
 using JournalId = std::array<uint8_t, 16>;
@@ -87,6 +92,19 @@ struct JournalLink {
 JournalRow LinkRow(const JournalLink& link);
 // The link a row names; nothing for a row that is not a well-formed link.
 std::optional<JournalLink> LinkOf(const JournalRow& row);
+
+// Where a bound journal is kept: what its binding row names beside its shop and counter.
+struct InstallationBinding {
+    std::string machine;  // platform/MachineId.h
+    std::string folder;   // the installation's program folder, UTF-8
+
+    bool operator==(const InstallationBinding&) const = default;
+};
+
+// A row of kind Binding naming `binding`; time, shop, counter and program are the caller's.
+JournalRow BindingRow(const InstallationBinding& binding);
+// The binding a row names; nothing for a row that is not a well-formed binding.
+std::optional<InstallationBinding> BindingOf(const JournalRow& row);
 
 std::string CanonicalRowBytes(const JournalId& journal, const JournalRow& row);
 RowHash ChainStart(const JournalId& journal);

@@ -14,6 +14,9 @@ struct JournalOptions {
     std::filesystem::path file;  // File, relative to the program folder; empty when File is empty
     std::string shop;            // ShopID, as the terminal reads it
     std::string counter;         // FrontID, as the terminal reads it
+    // Bind: any number but 0 binds the journal to this machine, folder, shop and counter
+    // (CounterJournal::BindTo); 0, the default, leaves it as journals were before binding.
+    bool bind = false;
 };
 
 // Reads the journal keys of the installation in `programFolder`. Without a settings file the

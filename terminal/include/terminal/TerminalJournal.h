@@ -23,16 +23,20 @@ class TerminalJournal {
     // [KXJournal] of the installation's settings: off without a settings file or with
     // Enabled=0, else the File beside the program under ShopID and FrontID. Nothing is opened or
     // created before the first record. With Central=1 each payment or recharge recorded starts a
-    // background ship of the journal (terminal/BackgroundShip.h).
+    // background ship of the journal (terminal/BackgroundShip.h). With Bind=1 the journal is bound
+    // to `machine` (platform/MachineId.h), the program folder, ShopID and FrontID.
     static TerminalJournal ForProgram(const std::filesystem::path& programFolder,
-                                      const std::string& programName);
+                                      const std::string& programName,
+                                      const std::string& machine = ThisMachine());
     explicit TerminalJournal(CounterJournal journal)
         : journal_(std::make_unique<CounterJournal>(std::move(journal))) {}
 
     bool enabled() const { return journal_ != nullptr; }
 
-    // The integrity check a program makes at start: what is wrong (UTF-8), or empty. While it is
-    // broken, every intent is refused.
+    // The check a program makes at start: what is wrong (UTF-8), or empty. A bound journal found
+    // kept elsewhere (another machine, folder, shop or counter, or bound to none) is sealed and a
+    // new one goes on after it, which the line says. Then the integrity check: while the journal
+    // is broken, every intent is refused.
     std::string ProblemAtStart();
 
     // A good read: its observation (onlyIfChanged: the auto-read's). It settles nothing: an

@@ -501,10 +501,55 @@ TEST_F(CentralTest, TheCentralVerifyFollowsLinksAndNamesTwoJournalsGoingOnForOne
     ASSERT_EQ(Ship("fresh").exitCode, 0);
     const Outcome twice = Run({"verify", "--central", "--db", ConnInfo()});
     EXPECT_EQ(twice.exitCode, 1);
-    EXPECT_NE(twice.out.find("shop 0042 counter 07: 2 journals go on for it (J2, J3), none linked "
-                             "to another"),
+    EXPECT_NE(twice.out.find("shop 0042 counter 07: 2 journals go on for it (J2, J3): a copied "
+                             "counter folder"),
               std::string::npos)
         << twice.out;
+}
+
+// Bound journals: a counter carried to another computer goes on in a journal linked to its old
+// one, and verifies whole; a copy of its folder ships as a journal of its own, and the central
+// verify names the two journals that then go on for one shop and counter.
+TEST_F(CentralTest, ABoundJournalKeptElsewhereGoesOnLinkedAndACopyIsNamed) {
+    CounterJournal& first = counters_.At("pc");
+    first.BindTo({"machine-a", "/kx"});
+    Busy(first, 2);  // the binding, then rows 2 to 9
+    ASSERT_EQ(Ship("pc").exitCode, 0);
+
+    CounterJournal moved(counters_.File("pc"), kx::testing::PayCounter(),
+                         kx::testing::TickingClock());
+    moved.BindTo({"machine-b", "/kx"});
+    const auto rebound = moved.RebindIfKeptElsewhere();
+    ASSERT_TRUE(rebound);
+    EXPECT_EQ(rebound->why, "it is bound to another machine");
+    Busy(moved, 1);  // after the binding and the link: rows 3 to 6
+    ASSERT_EQ(Run({"ship", "--journal", rebound->setAside.string(), "--db", ConnInfo()}).exitCode,
+              0);
+    ASSERT_EQ(Ship("pc").exitCode, 0);
+    const Outcome linked = Run({"verify", "--central", "--db", ConnInfo()});
+    EXPECT_EQ(linked.exitCode, 0) << linked.out;
+    EXPECT_NE(linked.out.find("\nJ2: goes on from J1 after row 9\n"), std::string::npos)
+        << linked.out;
+
+    moved.Checkpoint();  // the copy takes the file alone
+    fs::copy_file(counters_.File("pc"), counters_.File("copy"));
+    CounterJournal copy(counters_.File("copy"), kx::testing::PayCounter(),
+                        kx::testing::TickingClock());
+    copy.BindTo({"machine-b", "/kx-copy"});
+    ASSERT_TRUE(copy.RebindIfKeptElsewhere());
+    Busy(copy, 1);
+    Busy(moved, 1, 1);  // the first folder goes on too, past the row the copy's link names
+    ASSERT_EQ(Ship("copy").exitCode, 0);
+    ASSERT_EQ(Ship("pc").exitCode, 0);
+    const Outcome twice = Run({"verify", "--central", "--db", ConnInfo()});
+    EXPECT_EQ(twice.exitCode, 1) << twice.out;
+    EXPECT_NE(twice.out.find("J3: goes on from J2 after row 6, which went on as well, to row 10"),
+              std::string::npos)
+        << twice.out;
+    EXPECT_NE(twice.out.find("shop 0042 counter 07: 2 journals go on for it (J2, J3)"),
+              std::string::npos)
+        << twice.out;
+    EXPECT_EQ(twice.out.find("broken"), std::string::npos) << twice.out;
 }
 
 TEST_F(CentralTest, TheBlocklistReachesACounterAsItsChangesSinceItsVersion) {

@@ -1,0 +1,147 @@
+// A journal bound to the machine, folder, shop and counter that keep it, and one found kept
+// elsewhere: set aside, and a new journal linked to it.
+
+#include <gtest/gtest.h>
+
+#include "../../settings/tests/TempFolder.h"
+#include "DescribedRows.h"
+#include "JournalFixtures.h"
+#include "journal/CounterJournal.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GoodRead;
+using testing::PayCounter;
+using testing::TempFolder;
+using testing::TickingClock;
+
+const InstallationBinding kHere{"machine-a", "/kx/counter"};
+
+// Two rows written by the installation `kHere` under PayCounter().
+void WriteBound(const fs::path& file) {
+    CounterJournal journal(file, PayCounter(), TickingClock());
+    journal.BindTo(kHere);
+    EXPECT_EQ(journal.RecordObservation(GoodRead("1A2B3C4D", 100)), 2);
+}
+
+TEST(JournalBinding, ABoundJournalBeginsWithItsBindingAndAnUnboundOneAsBefore) {
+    TempFolder temp;
+    WriteBound(temp.path() / "bound.db");
+    EXPECT_EQ(testing::Described(temp.path() / "bound.db"),
+              (std::vector<std::string>{"1 binding machine-a /kx/counter",
+                                        "2 read 1A2B3C4D ccOk balance 100 points 0"}));
+    EXPECT_TRUE(JournalFile(temp.path() / "bound.db").Verify().whole());
+    const JournalRow first = JournalFile(temp.path() / "bound.db").Rows().front();
+    EXPECT_EQ(first.shop, "0042");
+    EXPECT_EQ(first.counter, "07");
+
+    // Unbound, the first row is the card's, as journals always were.
+    CounterJournal(temp.path() / "plain.db", PayCounter(), TickingClock())
+        .RecordObservation(GoodRead("1A2B3C4D", 100));
+    EXPECT_EQ(testing::Described(temp.path() / "plain.db"),
+              (std::vector<std::string>{"1 read 1A2B3C4D ccOk balance 100 points 0"}));
+}
+
+TEST(JournalBinding, AJournalKeptElsewhereIsSetAsideAndANewOneGoesOnAfterIt) {
+    struct Case {
+        const char* what;
+        InstallationBinding binding;
+        JournalIdentity who;
+        const char* why;  // "" when the journal is this installation's own
+    };
+    const Case cases[] = {
+        {"the same", kHere, PayCounter(), ""},
+        {"the same, another program", kHere, {"0042", "07", "KXNetInfoTerminal"}, ""},
+        {"a copied folder", {"machine-a", "/kx/copy"}, PayCounter(), "another folder"},
+        {"a new PC", {"machine-b", "/kx/counter"}, PayCounter(), "another machine"},
+        {"another shop", kHere, {"0043", "07", "KXNetPayTerminal"}, "another shop"},
+        {"another counter", kHere, {"0042", "08", "KXNetPayTerminal"}, "another counter"},
+        {"everything",
+         {"machine-b", "/x"},
+         {"1", "2", "KXNetPayTerminal"},
+         "another machine, another folder, another shop, another counter"},
+        {"an unbound journal", kHere, PayCounter(), "no installation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        const fs::path file = temp.path() / "KXJournal.db";
+        if (std::string(c.why) == "no installation") {
+            CounterJournal(file, PayCounter(), TickingClock())
+                .RecordObservation(GoodRead("1A2B3C4D", 100));
+        } else {
+            WriteBound(file);
+        }
+        const JournalFile before(file);
+        const std::vector<JournalRow> old = before.Rows();
+        const JournalHead head{before.id(), static_cast<int64_t>(old.size()), old.back().hash};
+
+        CounterJournal journal(file, c.who, TickingClock());
+        journal.BindTo(c.binding);
+        const auto rebound = journal.RebindIfKeptElsewhere();
+        if (*c.why == '\0') {
+            EXPECT_FALSE(rebound);
+            EXPECT_EQ(JournalFile(file).id(), head.id);
+            continue;
+        }
+        ASSERT_TRUE(rebound);
+        EXPECT_EQ(rebound->why, "it is bound to " + std::string(c.why));
+        EXPECT_EQ(rebound->setAside.filename(), "KXJournal.sealed-20240501-100000.db");
+        EXPECT_EQ(JournalFile(rebound->setAside).Rows(), old);
+
+        EXPECT_EQ(journal.RecordObservation(GoodRead("1A2B3C4D", 90)), 3);
+        const JournalFile now(file);
+        EXPECT_TRUE(now.Verify().whole()) << now.Verify().problem;
+        const std::vector<JournalRow> rows = now.Rows();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(BindingOf(rows[0]), c.binding);
+        EXPECT_EQ(rows[0].shop, c.who.shop);
+        EXPECT_EQ(rows[0].counter, c.who.counter);
+        EXPECT_EQ(LinkOf(rows[1]), (JournalLink{head, rebound->why}));
+        EXPECT_FALSE(journal.RebindIfKeptElsewhere()) << "now it is this installation's own";
+    }
+}
+
+TEST(JournalBinding, NothingToBindInAMissingOrEmptyJournalNorWhenUnbound) {
+    TempFolder temp;
+    CounterJournal bound(temp.path() / "KXJournal.db", PayCounter(), TickingClock());
+    bound.BindTo(kHere);
+    EXPECT_FALSE(bound.RebindIfKeptElsewhere());
+    CounterJournal(temp.path() / "KXJournal.db", PayCounter(), TickingClock())
+        .RecordObservation(GoodRead("1A2B3C4D", 100));
+    CounterJournal unbound(temp.path() / "KXJournal.db", PayCounter(), TickingClock());
+    EXPECT_FALSE(unbound.RebindIfKeptElsewhere());
+    EXPECT_EQ(testing::Described(temp.path() / "KXJournal.db").size(), 1u);
+}
+
+// A binding or a link where no journal writes one is found even with the chain written anew.
+TEST(JournalBinding, ABindingOnlyFirstAndALinkOnlyFirstOrRightAfterIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"UPDATE journal_rows SET kind = 6, serial = 'm', card_check = '/f', balance = NULL, "
+         "points = NULL WHERE seq = 2",
+         "a binding that is not the first row"},
+        {"UPDATE journal_rows SET serial = '' WHERE seq = 1",
+         "a binding without its machine or folder"},
+        {"UPDATE journal_rows SET kind = 5, serial = '00000000000000000000000000000000 0 "
+         "0000000000000000000000000000000000000000000000000000000000000000', card_check = '', "
+         "balance = NULL, points = NULL WHERE seq = 2",
+         ""},
+    };
+    for (const auto& [sql, problem] : cases) {
+        TempFolder temp;
+        const fs::path file = temp.path() / "KXJournal.db";
+        WriteBound(file);
+        testing::TamperAndRechain(file, sql);
+        const IntegrityReport report = JournalFile(file).Verify();
+        if (*problem == '\0') {
+            EXPECT_TRUE(report.whole()) << sql << ": " << report.problem;
+        } else {
+            EXPECT_NE(report.problem.find(problem), std::string::npos) << report.problem;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kx
