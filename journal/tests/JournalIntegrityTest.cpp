@@ -121,7 +121,7 @@ TEST(JournalIntegrity, SqliteItselfRefusesToChangeOrDeleteARow) {
 TEST(JournalIntegrity, ImpossibleRowsAreFoundEvenWithTheChainRecomputed) {
     const std::pair<const char*, const char*> cases[] = {
         {"UPDATE journal_rows SET kind = 99 WHERE seq = 1",
-         "row 1 holds what no journal writes: kind 99 is outside 1 to 5"},
+         "row 1 holds what no journal writes: kind 99 is outside 1 to 6"},
         {"UPDATE journal_rows SET outcome = 77 WHERE seq = 3",
          "row 3 holds what no journal writes: outcome 77 is outside 1 to 4"},
         {"UPDATE journal_rows SET intent_seq = 3 WHERE seq = 3", "names row 3 as its intent"},

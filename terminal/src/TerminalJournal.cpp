@@ -25,7 +25,8 @@ std::string ProblemOf(Work&& work) {
 }  // namespace
 
 TerminalJournal TerminalJournal::ForProgram(const std::filesystem::path& programFolder,
-                                            const std::string& programName) {
+                                            const std::string& programName,
+                                            const std::string& machine) {
     // Without a settings file a terminal runs on its defaults and writes nothing (it never
     // creates that file either); the journal starts with the installation's settings.
     std::error_code error;
