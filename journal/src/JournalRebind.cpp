@@ -63,7 +63,7 @@ std::optional<CounterJournal::Rebound> CounterJournal::RebindIfKeptElsewhere() {
         const SealedJournal sealed = SealJournal(file_, {head, why}, identity_, clock_, binding_);
         broken_.reset();
         return Rebound{why, sealed.setAside};
-    } catch (const JournalError& error) {
+    } catch (const JournalError&) {
         // Another program of the installation may hold it open: money waits, as for a broken one.
         IntegrityReport kept;
         kept.problem = why + ", and it could not be set aside";

@@ -53,9 +53,7 @@ std::string TerminalJournal::ProblemAtStart() {
     try {
         if (const auto rebound = journal_->RebindIfKeptElsewhere()) {
             return "The journal " + PathToUtf8(journal_->file()) +
-                   " was kept by another "
-                   "installation (" +
-                   rebound->why + "): it is set aside as " +
+                   " was kept by another installation (" + rebound->why + "): it is set aside as " +
                    PathToUtf8(rebound->setAside.filename()) +
                    " for kxaudit ship and kxaudit verify, and this counter goes on in a new "
                    "journal linked to it.";
