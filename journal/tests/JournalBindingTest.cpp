@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../../settings/tests/TempFolder.h"
 #include "DescribedRows.h"
 #include "JournalFixtures.h"
 #include "journal/CounterJournal.h"
+#include "testing/TempFolder.h"
 
 namespace kx {
 namespace {
