@@ -128,17 +128,17 @@ std::string BirthdayText(Bytes bytes) {
            HexDigits(bytes.subspan(3, 1));
 }
 
-std::string SerialText(uint32_t serial) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(serial));
-    return text;
-}
-
 bool CheckByteMatches(Bytes sector) {
     return CardCrc8(sector.data(), sector.size() - 1) == sector.back();
 }
 
 }  // namespace
+
+std::string SerialText(uint32_t serial) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(serial));
+    return text;
+}
 
 TCardCheck DecodeMemberCard(const TMemberCardImage& image, uint8_t expectedScheme,
                             TMemberRecord& record) {

@@ -19,7 +19,11 @@ std::optional<CardRefusal> SecuredCardAccess::LastReadRefusal() const {
     if (!security_ || message == nullptr) {
         return std::nullopt;
     }
-    return CardRefusal{message, PurseCheckName(lastRead_.check)};
+    return CardRefusal{message, PurseCheckName(lastRead_.check), LastPurseCounter()};
+}
+
+std::optional<uint32_t> SecuredCardAccess::LastPurseCounter() const {
+    return lastRead_.purse ? std::optional(lastRead_.purse->counter) : std::nullopt;
 }
 
 int SecuredCardAccess::Read(int portIndex, std::string_view model, TMemberCardImage& image) {

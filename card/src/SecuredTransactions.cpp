@@ -212,7 +212,8 @@ struct ValueStep {
 
 CardOutcome RunSecuredChange(int portIndex, std::string_view model, const CardSecurity& security,
                              uint32_t cents, uint32_t readSerial, const ValueStep& step,
-                             uint32_t& balance, PurseCheck& check) {
+                             uint32_t& balance, PurseCheck& check,
+                             std::optional<uint32_t>& written) {
     const int32_t handle = ReaderInit(portIndex, model);
     if (const CardOutcome selected = SelectReadCard(model, handle, readSerial);
         selected != CardOutcome::Done) {
@@ -268,6 +269,7 @@ CardOutcome RunSecuredChange(int portIndex, std::string_view model, const CardSe
             FailTransaction(model, handle);
             return CardOutcome::Failed;
         }
+        written = next.counter;
     }
     const KeyType valueKey = transport ? KeyType::A : step.keyType;
     if (!session.Open(layout::kValueSector, valueKey)) {
@@ -299,7 +301,10 @@ int ChangeSecured(int portIndex, std::string_view model, const CardSecurity& sec
     ValueChange change;
     PurseCheck check = PurseCheck::NotSigned;
     change.outcome = RunSecuredChange(portIndex, model, security, cents, readSerial, step,
-                                      change.balanceBefore, check);
+                                      change.balanceBefore, check, change.purseCounter);
+    if (change.outcome != CardOutcome::Done) {
+        change.purseCounter.reset();  // the card holds the record before it, or either
+    }
     if (report != nullptr) {
         *report = change;
     }

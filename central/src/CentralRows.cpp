@@ -42,6 +42,8 @@ std::string CanonicalSql(const RowColumn& column) {
         case Absence::Flag:
             return "kx_le((" + value + " IS NOT NULL)::integer, 1) || kx_le(coalesce(" + value +
                    ", 0), " + width + ")";
+        case Absence::Trailing:  // kx_le of NULL is NULL: nothing at all
+            return "coalesce('\\x01'::bytea || kx_le(" + value + ", " + width + "), ''::bytea)";
         case Absence::Zero:
             break;
     }
@@ -116,9 +118,13 @@ std::string CentralRowsTableSql() {
            "seq)\n);\n";
 }
 
+std::span<const RowColumn> ColumnsBeforePurseCounter() {
+    return RowColumns().first(RowColumns().size() - 1);
+}
+
 std::string CentralRangeChecksSql() {
     std::string sql = "ALTER TABLE kx_rows";
-    for (const RowColumn& column : RowColumns()) {
+    for (const RowColumn& column : ColumnsBeforePurseCounter()) {
         sql += (&column == RowColumns().data() ? " ADD " : ", ADD ") + RangeCheck(column);
     }
     return sql + ", ADD CONSTRAINT kx_rows_hash_range CHECK (length(hash) = 32);\n";
@@ -134,9 +140,15 @@ std::string CentralRangeCheckAgainSql(std::string_view column) {
     return {};
 }
 
-std::string CentralRowHashSql() {
+std::string CentralPurseCounterSql() {
+    const RowColumn& column = RowColumns().back();
+    return "ALTER TABLE kx_rows ADD COLUMN " + std::string(column.name) + " " + SqlType(column) +
+           " " + RangeCheck(column) + ";\n" + CentralRowHashSql(RowColumns());
+}
+
+std::string CentralRowHashSql(std::span<const RowColumn> columns) {
     std::string bytes;
-    for (const RowColumn& column : RowColumns()) {
+    for (const RowColumn& column : columns) {
         bytes += " ||\n        " + CanonicalSql(column);
     }
     return R"(

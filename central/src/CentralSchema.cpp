@@ -72,7 +72,7 @@ std::string CurrentSchema() {
 const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
     // 2: a range check on every column, and a hash over every byte of each (version 1 hashed
     // only the low bytes of some, so a changed amount could keep its hash).
-    [] { return CentralRangeChecksSql() + CentralRowHashSql(); },
+    [] { return CentralRangeChecksSql() + CentralRowHashSql(ColumnsBeforePurseCounter()); },
     // 3: the blocklist.
     CardBlocksSchemaSql,
     // 4: the reporting and shipping roles; counters ship through functions that check them.
@@ -81,6 +81,8 @@ const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
     [] { return std::string(kTextEncoder); },
     // 6: the binding row, a sixth kind.
     [] { return CentralRangeCheckAgainSql("kind"); },
+    // 7: the purse counter of secured cards.
+    CentralPurseCounterSql,
 };
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "PostgresServer.h"
+#include "central/CentralRows.h"
 #include "central/CentralSchema.h"
 
 namespace kx {
 namespace {
 
 using test::PostgresServer;
+
+// What a database made before the purse counter lacks.
+constexpr const char* kDropPurseCounter = "ALTER TABLE kx_rows DROP COLUMN purse_counter; ";
 
 class CentralSchemaTest : public ::testing::Test {
   protected:
@@ -44,7 +48,8 @@ TEST_F(CentralSchemaTest, AVersion2DatabaseGetsTheBlocklist) {
     const CentralDatabase db = Connect();
     InitCentralSchema(db);
     const std::string id = CentralId(db);
-    db.Execute("DROP TABLE kx_card_blocks; UPDATE kx_central SET version = 2");
+    db.Execute(std::string(kDropPurseCounter) +
+               "DROP TABLE kx_card_blocks; UPDATE kx_central SET version = 2");
     const SchemaChange change = InitCentralSchema(db);
     EXPECT_EQ(change.from, 2);
     EXPECT_EQ(change.to, kCentralSchemaVersion);
@@ -58,7 +63,9 @@ TEST_F(CentralSchemaTest, AVersion5DatabaseTakesBindingRows) {
     InitCentralSchema(db);
     db.Execute(
         "ALTER TABLE kx_rows DROP CONSTRAINT kx_rows_kind_range, ADD CONSTRAINT kx_rows_kind_range "
-        "CHECK (kind BETWEEN 1 AND 5); UPDATE kx_central SET version = 5");
+        "CHECK (kind BETWEEN 1 AND 5); " +
+        std::string(kDropPurseCounter) + CentralRowHashSql(ColumnsBeforePurseCounter()) +
+        "UPDATE kx_central SET version = 5");
     db.Execute(
         "INSERT INTO kx_journals (journal_id) VALUES ('\\x00112233445566778899aabbccddeeff')");
     const std::string binding =
@@ -70,6 +77,38 @@ TEST_F(CentralSchemaTest, AVersion5DatabaseTakesBindingRows) {
     EXPECT_EQ(change.to, kCentralSchemaVersion);
     db.Execute(binding);
     EXPECT_THROW(db.Execute("UPDATE kx_rows SET kind = 7"), CentralError);
+}
+
+// A version 6 database gets the purse counter: a row without one hashes as before it, a row with
+// one as the journal hashed it.
+TEST_F(CentralSchemaTest, AVersion6DatabaseGetsThePurseCounterAndKeepsItsHashes) {
+    const CentralDatabase db = Connect();
+    InitCentralSchema(db);
+    db.Execute(std::string(kDropPurseCounter) + CentralRowHashSql(ColumnsBeforePurseCounter()) +
+               "UPDATE kx_central SET version = 6");
+    JournalId journal{};
+    journal[0] = 7;
+    JournalRow plain;
+    plain.seq = 1;
+    plain.serial = "0A0B0C0D";
+    plain.balance = 500;
+    JournalRow secured = plain;
+    secured.seq = 2;
+    secured.purseCounter = 0x01020304;
+    const auto hashOf = [&](int64_t seq) {
+        return *db.Query(
+                      "SELECT encode(kx_row_hash(kx_chain_start(journal_id), journal_id, r), "
+                      "'hex') FROM kx_rows r JOIN kx_journals USING (journal_no) WHERE seq = " +
+                      std::to_string(seq))
+                    .rows[0][0];
+    };
+    db.Execute("INSERT INTO kx_journals (journal_id) VALUES ('\\x" + HexText(journal) + "')");
+    EXPECT_EQ(InitCentralSchema(db).from, 6);
+    db.CopyIn("COPY kx_rows (" + CopyColumnList() + ") FROM STDIN",
+              CopyRowsData(1, {plain, secured}));
+    EXPECT_EQ(hashOf(1), HexText(ChainHash(ChainStart(journal), journal, plain)));
+    EXPECT_EQ(hashOf(2), HexText(ChainHash(ChainStart(journal), journal, secured)));
+    EXPECT_THROW(db.Execute("UPDATE kx_rows SET purse_counter = -1"), CentralError);
 }
 
 TEST_F(CentralSchemaTest, ASchemaOfANewerProgramIsLeftAlone) {
@@ -98,7 +137,8 @@ TEST_F(CentralSchemaTest, AVersionOneDatabaseGainsItsRangeChecksUnlessARowIsOutO
         dropChecks += "ALTER TABLE kx_rows DROP CONSTRAINT " + *check[0] + "; ";
     }
     ASSERT_FALSE(dropChecks.empty());
-    db.Execute(dropChecks + "DROP TABLE kx_card_blocks; UPDATE kx_central SET version = 1");
+    db.Execute(dropChecks + kDropPurseCounter +
+               "DROP TABLE kx_card_blocks; UPDATE kx_central SET version = 1");
     db.Execute(
         "INSERT INTO kx_journals (journal_id) VALUES ('\\x00112233445566778899aabbccddeeff'); "
         "INSERT INTO kx_rows VALUES (1, 1, 2, 0, 0, '', '', '', '', '', NULL, NULL, 4294967396, 1, "

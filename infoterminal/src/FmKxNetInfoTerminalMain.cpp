@@ -182,6 +182,8 @@ void TKxNetInfoTerminalMainForm::FormShow() {
     spAutoReadTime->setValue(values.autoReadSeconds);
     chAutoReaderCard->setChecked(values.autoRead);
     journal_ = TerminalJournal::ForProgram(programFolder_, "KXNetInfoTerminal");
+    card_.SetLastCounter(
+        [this](uint32_t serial) { return journal_.HighestPurseCounterOf(SerialText(serial)); });
     cardList_ = CounterCardList::ForProgram(programFolder_);
     ShowProblemAtStart(journal_.ProblemAtStart());
     ShowProblemAtStart(card_.MoneyProblem());
@@ -231,8 +233,9 @@ void TKxNetInfoTerminalMainForm::ReadAndShowCard() {
         }
         // The read stands; only the line tells that the journal was not written.
         if (const std::string problem =
-                refusal ? journal_.RecordRefusedCard(record.MemberCode, *refusal)
-                        : journal_.RecordRead(check, record, autoReading_);
+                refusal
+                    ? journal_.RecordRefusedCard(record.MemberCode, *refusal)
+                    : journal_.RecordRead(check, record, autoReading_, card_.LastPurseCounter());
             !problem.empty()) {
             ShowMessage(problem);
         }

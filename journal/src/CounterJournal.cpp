@@ -191,6 +191,7 @@ JournalRow WithReading(JournalRow row, const CardObservation& observation) {
     row.check = CardCheckName(observation.check);
     row.balance = observation.balance;
     row.points = observation.points;
+    row.purseCounter = observation.purseCounter;
     return row;
 }
 
@@ -201,6 +202,7 @@ std::optional<JournalRow> LastKnownReading(sqlite::Connection& db, const std::st
     const std::optional<JournalRow> change = journal::LastKnownChangeOf(db, serial);
     if (known && change && change->seq > known->seq) {
         known->balance = change->balance;
+        known->purseCounter = change->purseCounter;
     }
     return known;
 }
@@ -218,7 +220,7 @@ bool AnotherChangeSince(sqlite::Connection& db, const JournalRow& intent) {
 
 bool SameReading(const JournalRow& row, const CardObservation& observation) {
     return row.check == CardCheckName(observation.check) && row.balance == observation.balance &&
-           row.points == observation.points;
+           row.points == observation.points && row.purseCounter == observation.purseCounter;
 }
 
 void CheckOutcomeArguments(MoneyOutcome outcome, const std::optional<uint32_t>& newBalance,
@@ -383,10 +385,25 @@ int64_t CounterJournal::RecordBlockedCard(const std::string& serial) {
     return RecordRefusedCard(serial, kBlockedCheck);
 }
 
-int64_t CounterJournal::RecordRefusedCard(const std::string& serial, const std::string& check) {
+int64_t CounterJournal::RecordRefusedCard(const std::string& serial, const std::string& check,
+                                          std::optional<uint32_t> purseCounter) {
     JournalRow row = NewRow(RowKind::Observation, serial);
     row.check = check;
+    row.purseCounter = purseCounter;
     return Write([&](Store& store) { return store.Append(row); });
+}
+
+std::optional<uint32_t> CounterJournal::HighestPurseCounterOf(const std::string& serial) {
+    CheckNamed(file_, Access::Read);
+    if (!Exists(file_)) {
+        return std::nullopt;
+    }
+    try {
+        return journal::HighestPurseCounterOf(OpenStore().db, serial);
+    } catch (const sqlite::Error& error) {
+        store_.reset();
+        throw journal::Failure(Access::Read, file_, error);
+    }
 }
 
 std::optional<int64_t> CounterJournal::RecordObservationIfChanged(
@@ -420,7 +437,8 @@ int64_t CounterJournal::StartAfter(const JournalLink& link) {
 }
 
 int64_t CounterJournal::BeginIntent(const std::string& serial, uint32_t balanceRead, uint32_t cents,
-                                    MoneyDirection direction) {
+                                    MoneyDirection direction,
+                                    std::optional<uint32_t> purseCounter) {
     if (broken_ && FilesStamp() != brokenStamp_) {
         VerifyIntegrity();  // something changed since: perhaps it was mended, or sealed
     }
@@ -434,11 +452,13 @@ int64_t CounterJournal::BeginIntent(const std::string& serial, uint32_t balanceR
     row.balance = balanceRead;
     row.amount = cents;
     row.direction = direction;
+    row.purseCounter = purseCounter;
     return Write([&](Store& store) { return store.Append(row); });
 }
 
 int64_t CounterJournal::RecordOutcome(int64_t intent, MoneyOutcome outcome,
-                                      std::optional<uint32_t> newBalance, Refusal refusal) {
+                                      std::optional<uint32_t> newBalance, Refusal refusal,
+                                      std::optional<uint32_t> purseCounter) {
     CheckOutcomeArguments(outcome, newBalance, refusal);
     return Write([&](Store& store) {
         const JournalRow intentRow = IntentAt(store.db, intent);
@@ -453,6 +473,7 @@ int64_t CounterJournal::RecordOutcome(int64_t intent, MoneyOutcome outcome,
         row.intentSeq = intent;
         row.outcome = outcome;
         row.refusal = refusal;
+        row.purseCounter = purseCounter;
         return store.Append(row);
     });
 }

@@ -45,7 +45,10 @@ void WriteCanonicalRowBytes(const JournalId& journal, const JournalRow& row, std
     for (const RowColumn& column : RowColumns()) {
         const ColumnView value = column.get(row);
         const bool held = !std::holds_alternative<std::monostate>(value);
-        if (column.absence == Absence::Flag) {
+        if (column.absence == Absence::Trailing && !held) {
+            continue;
+        }
+        if (column.absence == Absence::Flag || column.absence == Absence::Trailing) {
             out.U8(held ? 1 : 0);
         }
         if (const auto* text = std::get_if<std::string_view>(&value)) {

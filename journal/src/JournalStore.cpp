@@ -1,6 +1,7 @@
 #include "JournalStore.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "RowRules.h"
 #include "crypto/SystemCrypto.h"
@@ -49,19 +50,49 @@ constexpr const char* kShippedTable =
 constexpr uint64_t kWorkBase = 20'000'000;
 constexpr uint64_t kWorkPerByte = 8;
 
-// The columns of RowColumns(), then the hash: the order ReadRow expects and AppendRow binds.
-std::string RowColumnList() {
+bool Added(const RowColumn& column) {
+    return column.absence == Absence::Trailing;
+}
+
+// Whether the journal's table has the columns added after it was first made: a journal gets them
+// with its first row that holds one of them, so a journal that never sees a secured card keeps
+// the table (and file) it would have had without them.
+bool HasAddedColumns(sqlite::Connection& db) {
+    sqlite::Statement s(db,
+                        "SELECT count(*) FROM pragma_table_info('journal_rows') WHERE name = ?");
+    s.Bind(1, RowColumns().back().name);
+    s.Step();
+    return s.Integer(0) != 0;
+}
+
+std::string AddColumnsSql() {
+    std::string sql;
+    for (const RowColumn& column : RowColumns()) {
+        if (Added(column)) {
+            sql +=
+                "ALTER TABLE journal_rows ADD COLUMN " + std::string(column.name) + " INTEGER;\n";
+        }
+    }
+    return sql;
+}
+
+// The columns of RowColumns(), then the hash: the order ReadRow expects. A column the table does
+// not have yet reads as NULL.
+std::string RowColumnList(bool added) {
     std::string list;
     for (const RowColumn& column : RowColumns()) {
-        list += std::string(column.name) + ", ";
+        list += (Added(column) && !added ? std::string("NULL") : std::string(column.name)) + ", ";
     }
     return list + "hash";
 }
 
-// seq, the first column, is the key.
+// seq, the first column, is the key. Without the added columns: they come by AddColumnsSql().
 std::string CreateTablesSql() {
     std::string rows = "CREATE TABLE journal_rows (\n";
     for (const RowColumn& column : RowColumns()) {
+        if (Added(column)) {
+            continue;
+        }
         rows += "    " + std::string(column.name) +
                 (column.encoding == Encoding::Text ? " TEXT" : " INTEGER") +
                 (&column == RowColumns().data()     ? " PRIMARY KEY"
@@ -74,8 +105,8 @@ std::string CreateTablesSql() {
     return sql.replace(sql.find("%ROWS%"), 6, rows);
 }
 
-std::string SelectRows(const std::string& where) {
-    return "SELECT " + RowColumnList() + " FROM journal_rows " + where;
+std::string SelectRows(sqlite::Connection& db, const std::string& where) {
+    return "SELECT " + RowColumnList(HasAddedColumns(db)) + " FROM journal_rows " + where;
 }
 
 template <size_t N>
@@ -163,14 +194,35 @@ std::vector<SchemaObject> Schema(sqlite::Connection& db) {
     return objects;
 }
 
-// Every object a journal may hold, exactly as SQLite keeps it: made by the same statements.
-std::vector<SchemaObject> ExpectedSchema() {
+// Every object a journal may hold, exactly as SQLite keeps it: made by the same statements, with
+// the added columns or without.
+std::vector<SchemaObject> ExpectedSchema(bool added) {
     sqlite::Connection db(std::string(":memory:"),
                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
     db.Execute(CreateTablesSql().c_str());
+    if (added) {
+        db.Execute(AddColumnsSql().c_str());
+    }
     db.Execute(kAppendOnly);
     db.Execute(kShippedTable);
     return Schema(db);
+}
+
+std::optional<std::string> SchemaProblem(const std::vector<SchemaObject>& found,
+                                         const std::vector<SchemaObject>& expected) {
+    for (const SchemaObject& object : found) {
+        if (std::find(expected.begin(), expected.end(), object) == expected.end()) {
+            return "it holds the " + object.type + " " + object.name + ", which a journal does not";
+        }
+    }
+    for (const SchemaObject& object : expected) {
+        const bool optional =
+            object.table == "journal_shipped" || object.name == "journal_rows_only_appended";
+        if (!optional && std::find(found.begin(), found.end(), object) == found.end()) {
+            return "it lacks the " + object.type + " " + object.name + " of a journal";
+        }
+    }
+    return std::nullopt;
 }
 
 std::string TheFirstRowsMissing(int64_t from, int64_t to) {
@@ -187,21 +239,15 @@ Contents WhatIsIn(sqlite::Connection& db) {
 }
 
 std::optional<std::string> SchemaProblem(sqlite::Connection& db) {
-    static const std::vector<SchemaObject> expected = ExpectedSchema();
+    static const std::vector<SchemaObject> before = ExpectedSchema(false);
+    static const std::vector<SchemaObject> after = ExpectedSchema(true);
     const std::vector<SchemaObject> found = Schema(db);
-    for (const SchemaObject& object : found) {
-        if (std::find(expected.begin(), expected.end(), object) == expected.end()) {
-            return "it holds the " + object.type + " " + object.name + ", which a journal does not";
-        }
+    // The table as first made, or with the added columns: either shape whole, nothing else.
+    auto problem = SchemaProblem(found, before);
+    if (problem && !SchemaProblem(found, after)) {
+        return std::nullopt;
     }
-    for (const SchemaObject& object : expected) {
-        const bool optional =
-            object.table == "journal_shipped" || object.name == "journal_rows_only_appended";
-        if (!optional && std::find(found.begin(), found.end(), object) == found.end()) {
-            return "it lacks the " + object.type + " " + object.name + " of a journal";
-        }
-    }
-    return std::nullopt;
+    return problem;
 }
 
 sqlite::Error NotAJournal(const std::string& why) {
@@ -245,15 +291,29 @@ Head ReadHead(sqlite::Connection& db) {
 }
 
 void AppendRow(sqlite::Connection& db, const JournalRow& row) {
+    bool added = HasAddedColumns(db);
+    std::vector<std::pair<std::string_view, ColumnView>> values;
+    for (const RowColumn& column : RowColumns()) {
+        const ColumnView value = column.get(row);
+        if (Added(column) && !added) {
+            if (std::holds_alternative<std::monostate>(value)) {
+                continue;  // the journal keeps the table it has
+            }
+            db.Execute(AddColumnsSql().c_str());
+            added = true;
+        }
+        values.emplace_back(column.name, value);
+    }
+    std::string columns;
     std::string placeholders;
-    for (size_t i = 0; i < RowColumns().size(); ++i) {
+    for (const auto& [name, value] : values) {
+        columns += std::string(name) + ", ";
         placeholders += "?, ";
     }
     sqlite::Statement insert(
-        db, "INSERT INTO journal_rows (" + RowColumnList() + ") VALUES (" + placeholders + "?)");
+        db, "INSERT INTO journal_rows (" + columns + "hash) VALUES (" + placeholders + "?)");
     int index = 1;
-    for (const RowColumn& column : RowColumns()) {
-        const ColumnView value = column.get(row);
+    for (const auto& [name, value] : values) {
         if (const auto* text = std::get_if<std::string_view>(&value)) {
             insert.Bind(index, *text);
         } else if (const auto* integer = std::get_if<int64_t>(&value)) {
@@ -269,20 +329,22 @@ void AppendRow(sqlite::Connection& db, const JournalRow& row) {
 }
 
 std::optional<JournalRow> RowAt(sqlite::Connection& db, int64_t seq) {
-    sqlite::Statement s(db, SelectRows("WHERE seq = ?"));
+    sqlite::Statement s(db, SelectRows(db, "WHERE seq = ?"));
     s.Bind(1, seq);
     return s.Step() ? std::optional(ReadRow(s)) : std::nullopt;
 }
 
 std::optional<JournalRow> LastObservationOf(sqlite::Connection& db, const std::string& serial) {
-    sqlite::Statement s(db, SelectRows("WHERE serial = ? AND kind = ? ORDER BY seq DESC LIMIT 1"));
+    sqlite::Statement s(db,
+                        SelectRows(db, "WHERE serial = ? AND kind = ? ORDER BY seq DESC LIMIT 1"));
     s.Bind(1, serial).Bind(2, static_cast<int64_t>(RowKind::Observation));
     return s.Step() ? std::optional(ReadRow(s)) : std::nullopt;
 }
 
 std::optional<JournalRow> LastKnownChangeOf(sqlite::Connection& db, const std::string& serial) {
     sqlite::Statement s(db,
-                        SelectRows("WHERE serial = ? AND ((kind = ? AND outcome = ?) OR kind = ?) "
+                        SelectRows(db,
+                                   "WHERE serial = ? AND ((kind = ? AND outcome = ?) OR kind = ?) "
                                    "ORDER BY seq DESC LIMIT 1"));
     s.Bind(1, serial)
         .Bind(2, static_cast<int64_t>(RowKind::Outcome))
@@ -291,32 +353,45 @@ std::optional<JournalRow> LastKnownChangeOf(sqlite::Connection& db, const std::s
     return s.Step() ? std::optional(ReadRow(s)) : std::nullopt;
 }
 
+std::optional<uint32_t> HighestPurseCounterOf(sqlite::Connection& db, const std::string& serial) {
+    if (!HasAddedColumns(db)) {
+        return std::nullopt;
+    }
+    sqlite::Statement s(db, "SELECT max(" + std::string(RowColumns().back().name) +
+                                ") FROM journal_rows WHERE serial = ?");
+    s.Bind(1, serial);
+    s.Step();
+    return s.Type(0) == SQLITE_NULL ? std::nullopt
+                                    : std::optional(static_cast<uint32_t>(s.Integer(0)));
+}
+
 std::vector<JournalRow> MoneyRowsOfCardAfter(sqlite::Connection& db, const std::string& serial,
                                              int64_t seq) {
-    sqlite::Statement s(db, SelectRows("WHERE serial = ? AND kind <> ? AND seq > ? ORDER BY seq"));
+    sqlite::Statement s(db,
+                        SelectRows(db, "WHERE serial = ? AND kind <> ? AND seq > ? ORDER BY seq"));
     s.Bind(1, serial).Bind(2, static_cast<int64_t>(RowKind::Observation)).Bind(3, seq);
     return ReadAll(s);
 }
 
 std::vector<JournalRow> RowsAbout(sqlite::Connection& db, int64_t intent) {
-    sqlite::Statement s(db, SelectRows("WHERE intent_seq = ? ORDER BY seq"));
+    sqlite::Statement s(db, SelectRows(db, "WHERE intent_seq = ? ORDER BY seq"));
     s.Bind(1, intent);
     return ReadAll(s);
 }
 
 std::vector<JournalRow> IntentsOf(sqlite::Connection& db, const std::string& serial) {
-    sqlite::Statement s(db, SelectRows("WHERE serial = ? AND kind = ? ORDER BY seq"));
+    sqlite::Statement s(db, SelectRows(db, "WHERE serial = ? AND kind = ? ORDER BY seq"));
     s.Bind(1, serial).Bind(2, static_cast<int64_t>(RowKind::Intent));
     return ReadAll(s);
 }
 
 std::vector<JournalRow> AllRows(sqlite::Connection& db) {
-    sqlite::Statement s(db, SelectRows("ORDER BY seq"));
+    sqlite::Statement s(db, SelectRows(db, "ORDER BY seq"));
     return ReadAll(s);
 }
 
 std::vector<JournalRow> RowsAfter(sqlite::Connection& db, int64_t seq, int64_t limit) {
-    sqlite::Statement s(db, SelectRows("WHERE seq > ? ORDER BY seq LIMIT ?"));
+    sqlite::Statement s(db, SelectRows(db, "WHERE seq > ? ORDER BY seq LIMIT ?"));
     s.Bind(1, seq).Bind(2, limit);
     return ReadAll(s);
 }
@@ -349,7 +424,7 @@ void CheckChain(sqlite::Connection& db, IntegrityReport& report, RowHash& previo
     const Head head = ReadHead(db);
     previous = ChainStart(head.id);
     RowRules rules;
-    sqlite::Statement rows(db, SelectRows("ORDER BY seq"));
+    sqlite::Statement rows(db, SelectRows(db, "ORDER BY seq"));
     while (rows.Step()) {
         std::optional<std::string> stored;
         JournalRow row = ReadRow(rows, &stored);

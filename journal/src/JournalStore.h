@@ -47,6 +47,9 @@ std::optional<JournalRow> RowAt(sqlite::Connection& db, int64_t seq);
 std::optional<JournalRow> LastObservationOf(sqlite::Connection& db, const std::string& serial);
 // The card's last change whose balance is known: a done outcome or a confirmation.
 std::optional<JournalRow> LastKnownChangeOf(sqlite::Connection& db, const std::string& serial);
+// The highest purse counter journaled for the card (journal_rows_by_card finds its rows), or
+// nothing: none journaled, or a journal without the column.
+std::optional<uint32_t> HighestPurseCounterOf(sqlite::Connection& db, const std::string& serial);
 // The card's intents, outcomes and confirmations after seq, oldest first.
 std::vector<JournalRow> MoneyRowsOfCardAfter(sqlite::Connection& db, const std::string& serial,
                                              int64_t seq);

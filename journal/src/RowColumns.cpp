@@ -64,7 +64,7 @@ using enum Encoding;
 using enum Absence;
 using R = JournalRow;
 
-const std::array<RowColumn, 17> kColumns{{
+const std::array<RowColumn, 18> kColumns{{
     Column<&R::seq>("seq", I64, 1, kMaxI64),
     Column<&R::kind>("kind", U8, 1, 6),
     Column<&R::utcMillis>("utc_ms", I64, 0, kMaxUtcMillis),
@@ -86,6 +86,8 @@ const std::array<RowColumn, 17> kColumns{{
     Column<&R::refusal>("refusal", U8, 0, 4),
     // Unsettled is never written.
     Column<&R::settlement, Zero>("settlement", U8, 1, 2),
+    // Added with secured cards; an older journal's table gets it with the first such row.
+    Column<&R::purseCounter, Trailing>("purse_counter", U32, 0, kMaxU32),
 }};
 
 }  // namespace

@@ -15,15 +15,15 @@ enum Need { Never, May, Must };
 // Which fields each kind carries (the check text: observations' check result, links' reason,
 // bindings' folder).
 struct Fields {
-    Need balance, points, amount, direction, intent, outcome, settlement, text;
+    Need balance, points, amount, direction, intent, outcome, settlement, text, purseCounter;
 };
 constexpr Fields kFields[] = {
-    {May, May, Never, Never, Never, Never, Never, May},       // observation
-    {Must, Never, May, Must, Never, Never, Never, Never},     // intent
-    {May, Never, Never, Never, Must, Must, Never, Never},     // outcome
-    {Must, Never, Never, Never, Must, Never, Must, Never},    // confirmation
-    {Never, Never, Never, Never, Never, Never, Never, May},   // link
-    {Never, Never, Never, Never, Never, Never, Never, Must},  // binding
+    {May, May, Never, Never, Never, Never, Never, May, May},         // observation
+    {Must, Never, May, Must, Never, Never, Never, Never, May},       // intent
+    {May, Never, Never, Never, Must, Must, Never, Never, May},       // outcome
+    {Must, Never, Never, Never, Must, Never, Must, Never, May},      // confirmation
+    {Never, Never, Never, Never, Never, Never, Never, May, Never},   // link
+    {Never, Never, Never, Never, Never, Never, Never, Must, Never},  // binding
 };
 
 }  // namespace
@@ -53,6 +53,7 @@ std::optional<std::string> RowRules::ShapeProblem(const JournalRow& row) const {
         {fields.outcome, row.outcome.has_value()},
         {fields.settlement, row.settlement.has_value()},
         {fields.text, !row.check.empty()},
+        {fields.purseCounter, row.purseCounter.has_value()},
     };
     for (const auto& [need, has] : present) {
         if ((need == Must && !has) || (need == Never && has)) {

@@ -7,6 +7,7 @@
 
 #include "DescribedRows.h"
 #include "JournalFixtures.h"
+#include "Sqlite.h"
 #include "testing/FileBytes.h"
 #include "testing/TempFolder.h"
 
@@ -288,6 +289,41 @@ TEST_F(CounterJournalTest, MisuseIsRefusedAndWritesNothing) {
     EXPECT_EQ(JournalFile(file_).Rows().size(), rows);
     journal_.RecordOutcome(open, MoneyOutcome::Done, 50);
     EXPECT_TRUE(journal_.VerifyIntegrity().whole());
+}
+
+// A journal that never sees a secured card keeps the table it was made with; the first purse
+// counter adds the column, the rows before it keep their hashes and the file stays a journal.
+TEST_F(CounterJournalTest, ThePurseCounterColumnComesWithTheFirstCounter) {
+    const auto tableSql = [this] {
+        sqlite::Connection db(file_, SQLITE_OPEN_READONLY);
+        sqlite::Statement s(db, "SELECT sql FROM sqlite_schema WHERE name = 'journal_rows'");
+        s.Step();
+        return s.Text(0);
+    };
+    journal_.RecordObservation(GoodRead(kSerial, 100));
+    const std::string madeWith = tableSql();
+    EXPECT_EQ(madeWith.find("purse_counter"), std::string::npos);
+    EXPECT_EQ(journal_.HighestPurseCounterOf(kSerial), std::nullopt);
+
+    CardObservation secured = GoodRead(kSerial, 90);
+    secured.purseCounter = 7;
+    journal_.RecordObservation(secured);
+    EXPECT_NE(tableSql().find("purse_counter"), std::string::npos);
+    journal_.RecordRefusedCard(kSerial, "writtenBack", 3);  // an older dump: not the highest
+    const int64_t intent = journal_.BeginIntent(kSerial, 90, 10, MoneyDirection::Debit, 7);
+    journal_.RecordOutcome(intent, MoneyOutcome::Done, 80, Refusal::None, 8);
+    journal_.RecordObservation(GoodRead("0A0B0C0D", 5));
+
+    EXPECT_EQ(journal_.HighestPurseCounterOf(kSerial), 8u);
+    EXPECT_EQ(journal_.HighestPurseCounterOf("0A0B0C0D"), std::nullopt);
+    CounterJournal reopened(file_, PayCounter(), TickingClock());
+    EXPECT_TRUE(reopened.VerifyIntegrity().whole());
+    const std::vector<JournalRow> rows = JournalFile(file_).Rows();
+    ASSERT_EQ(rows.size(), 6u);
+    const std::optional<uint32_t> counters[] = {std::nullopt, 7, 3, 7, 8, std::nullopt};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].purseCounter, counters[i]) << "row " << i + 1;
+    }
 }
 
 TEST_F(CounterJournalTest, AJournalKeepsItsIdAndItsCountAcrossRestarts) {

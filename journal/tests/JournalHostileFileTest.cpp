@@ -42,6 +42,11 @@ TEST(HostileJournalFile, AnythingButAJournalsExactSchemaIsRefusedAtOnce) {
          "index journal_rows_by_card"},
         {"DROP TRIGGER journal_rows_never_deleted", "lacks the trigger journal_rows_never_deleted"},
         {"ALTER TABLE journal_rows ADD COLUMN extra INTEGER", "table journal_rows"},
+        // The purse counter's column only as the journal adds it.
+        {"ALTER TABLE journal_rows ADD COLUMN purse_counter TEXT", "table journal_rows"},
+        {"ALTER TABLE journal_rows ADD COLUMN purse_counter INTEGER; ALTER TABLE journal_rows "
+         "ADD COLUMN extra INTEGER",
+         "table journal_rows"},
     };
     for (const auto& [sql, problem] : cases) {
         SCOPED_TRACE(sql);

@@ -104,6 +104,22 @@ TEST(ChainHash, IsSha256OfThePreviousHashAndTheRowsBytes) {
     EXPECT_NE(ChainHash(start, journal, row), first) << "a zero balance is not a missing one";
 }
 
+// A row without a purse counter has the bytes (and so the hash above) it had before the column
+// existed; one with a counter has them followed by a u8 1 and the counter.
+TEST(CanonicalRowBytes, APurseCounterIsAddedAtTheEndAndOnlyWhenHeld) {
+    JournalRow row;
+    row.seq = 1;
+    row.serial = "1A2B3C4D";
+    row.check = "ccOk";
+    const std::string without = Hex(CanonicalRowBytes(SomeJournal(), row));
+    EXPECT_EQ(HexText(ChainHash(ChainStart(SomeJournal()), SomeJournal(), row)),
+              "38c6821fb1a5d38f7336b184e8199e6cbb011dc5427a800637ae3058abc2d82b");
+    row.purseCounter = 0x01020304;
+    EXPECT_EQ(Hex(CanonicalRowBytes(SomeJournal(), row)), without + "01" + "04030201");
+    row.purseCounter = 0;
+    EXPECT_EQ(Hex(CanonicalRowBytes(SomeJournal(), row)), without + "01" + "00000000");
+}
+
 TEST(LinkRow, NamesTheSealedJournalItsKeptHeadAndTheReason) {
     RowHash head{};
     head.fill(0xCD);

@@ -38,6 +38,9 @@ TEST(RowColumns, EveryRangeFitsItsEncodingSoTheBytesCoverEveryValue) {
         if (column.absence == Absence::Zero) {
             EXPECT_TRUE(column.min > 0 || column.max < 0);
         }
+        if (column.absence == Absence::Trailing) {  // else its bytes would run into the next's
+            EXPECT_EQ(&column, &RowColumns().back());
+        }
     }
 }
 

@@ -188,6 +188,8 @@ void MoneyWindow::FormShow() {
     receipts_ = ReceiptPrinter(LoadReceiptOptions(programFolder_, option),
                                ReceiptPrinter::PrintIFIn(programFolder_));
     journal_ = TerminalJournal::ForProgram(programFolder_, kind_.programName);
+    card_.SetLastCounter(
+        [this](uint32_t serial) { return journal_.HighestPurseCounterOf(SerialText(serial)); });
     cardList_ = CounterCardList::ForProgram(programFolder_);
     showProblemAtStart(journal_.ProblemAtStart());
     showProblemAtStart(CardLayerProblem().toStdString());
@@ -267,8 +269,9 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
         suiCurStoreMoney->setValue(0);
     }
     // A card failing its checks is journaled too: a broken check byte may be a hand edit.
-    showJournalProblem(refusal ? journal_.RecordRefusedCard(record.MemberCode, *refusal)
-                               : journal_.RecordRead(check, record, false));
+    showJournalProblem(refusal
+                           ? journal_.RecordRefusedCard(record.MemberCode, *refusal)
+                           : journal_.RecordRead(check, record, false, card_.LastPurseCounter()));
     const CounterCardList::Verdict listed = cardList_.Check(record.MemberCode);
     const QString layerProblem = CardLayerProblem();
     const ReadOutcome read{true, check, check == TCardCheck::ccOk ? record.StoreMoney : 0,
@@ -426,7 +429,7 @@ void MoneyWindow::MoneyActionExecute() {
     std::optional<int64_t> intent;
     try {
         intent = journal_.BeginIntent(etMemberCode->text().toStdString(), read.balanceCents,
-                                      conversion.cents, kind_.direction);
+                                      conversion.cents, kind_.direction, card_.LastPurseCounter());
     } catch (const JournalError& error) {
         moneyAction->setEnabled(false);
         showMessage(QString::fromUtf8(error.what()));

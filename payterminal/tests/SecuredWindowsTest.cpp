@@ -1,6 +1,7 @@
 // Both money windows over the secured card layer their [KXSecurity] settings give, on the
 // simulated reader: secured cards paid and recharged exactly, a payment counter's keys adding
-// nothing, a balance raised by a holder of the card's keys refused, a transport-key card moved to
+// nothing, a balance raised by a holder of the card's keys refused, a card written back to an
+// earlier dump refused by its purse counter, a transport-key card moved to
 // the scheme's keys at a recharge, a key file that cannot be used, and no key byte anywhere.
 
 #include <QDir>
@@ -31,6 +32,7 @@ constexpr const char* kModel = "KXD103";
 const QByteArray kReaderSettings = "[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n";
 const QString kReadOk = QStringLiteral("读取会员数据成功！");
 const QString kNotSigned = QStringLiteral("卡内余额校验失败，请联系发卡方！");
+const QString kWrittenBack = QStringLiteral("卡内交易计数倒退，疑为旧卡数据复写，请联系发卡方！");
 
 class SecuredWindowsTest : public QObject {
     Q_OBJECT
@@ -43,6 +45,7 @@ class SecuredWindowsTest : public QObject {
     void paymentKeysCannotAddValue();
     void balanceRaisedByAHolderOfTheKeysIsRefusedAndUnchanged_data();
     void balanceRaisedByAHolderOfTheKeysIsRefusedAndUnchanged();
+    void cardWrittenBackToAnEarlierDumpIsRefusedByItsCounter();
     void transportKeyCardIsMigratedAtARechargeThenPaid();
     void keyFileThatCannotBeUsedRefusesMoney_data();
     void keyFileThatCannotBeUsedRefusesMoney();
@@ -256,6 +259,49 @@ void SecuredWindowsTest::balanceRaisedByAHolderOfTheKeysIsRefusedAndUnchanged() 
     QCOMPARE(rows.size(), size_t{1});
     QCOMPARE(rows[0].check, "notSigned");
     QVERIFY(!rows[0].balance);
+}
+
+// The earlier dump is a card whose purse is signed and agrees with its balance: only the counter
+// the journal saw go past it tells it apart.
+void SecuredWindowsTest::cardWrittenBackToAnEarlierDumpIsRefusedByItsCounter() {
+    const QByteArray earlier = dumpBytes();
+    const auto pay = Layer("pay.kxkeys");
+    {
+        ShownWindow w(Terminal::Pay, *pay, installation_.path());
+        ReadAndDo(w, "50.00");
+    }
+    QCOMPARE(balanceOnCard(), kOpeningCents - 5000);
+    const std::vector<JournalRow> paid = journalRows();
+    QVERIFY(!paid.empty());
+    const std::optional<uint32_t> counterPaid = paid.back().purseCounter;
+    QVERIFY2(paid.back().outcome == MoneyOutcome::Done && counterPaid, "the change's counter");
+    for (const JournalRow& row : paid) {
+        QVERIFY2(row.purseCounter, "every row of a secured card holds its counter");
+    }
+
+    {
+        QFile card(dumpPath());
+        QVERIFY(card.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(card.write(earlier), earlier.size());
+    }
+    kxcard({"place", dumpPath(), "--dist", installation_.path()});
+    ShownWindow w(Terminal::Pay, *pay, installation_.path());
+    w.key(Qt::Key_F10);
+    QCOMPARE(w.message()->text(), kWrittenBack);
+    QVERIFY(!w.moneyAction()->isEnabled());
+    QCOMPARE(w.balance()->text(), "0.00");
+    w.amount()->setText("1.00");
+    w.key(Qt::Key_F5);
+    QCOMPARE(w.message()->text(), kWrittenBack);
+    QCOMPARE(dumpBytes(), earlier);
+    const std::vector<JournalRow> rows = journalRows();
+    QVERIFY(rows.size() > paid.size());
+    for (size_t i = paid.size(); i < rows.size(); ++i) {
+        QCOMPARE(rows[i].kind, RowKind::Observation);
+        QCOMPARE(rows[i].check, "writtenBack");
+        QVERIFY(!rows[i].balance);
+        QVERIFY(rows[i].purseCounter && *rows[i].purseCounter < *counterPaid);
+    }
 }
 
 void SecuredWindowsTest::transportKeyCardIsMigratedAtARechargeThenPaid() {

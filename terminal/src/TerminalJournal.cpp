@@ -72,12 +72,13 @@ std::string TerminalJournal::ProblemAtStart() {
 }
 
 std::string TerminalJournal::RecordRead(TCardCheck check, const TMemberRecord& record,
-                                        bool onlyIfChanged) {
+                                        bool onlyIfChanged, std::optional<uint32_t> purseCounter) {
     if (!journal_) {
         return {};
     }
     return ProblemOf([&] {
-        const CardObservation observation = ObservationOfRead(check, record);
+        CardObservation observation = ObservationOfRead(check, record);
+        observation.purseCounter = purseCounter;
         if (onlyIfChanged) {
             journal_->RecordObservationIfChanged(observation);
         } else {
@@ -99,7 +100,19 @@ std::string TerminalJournal::RecordRefusedCard(const std::string& serial,
     if (!journal_) {
         return {};
     }
-    return ProblemOf([&] { journal_->RecordRefusedCard(serial, refusal.check); });
+    return ProblemOf(
+        [&] { journal_->RecordRefusedCard(serial, refusal.check, refusal.purseCounter); });
+}
+
+std::optional<uint32_t> TerminalJournal::HighestPurseCounterOf(const std::string& serial) {
+    if (!journal_) {
+        return std::nullopt;
+    }
+    try {
+        return journal_->HighestPurseCounterOf(serial);
+    } catch (const JournalError&) {
+        return std::nullopt;
+    }
 }
 
 TerminalJournal::HeldConfirmation TerminalJournal::ConfirmHeld(std::optional<int64_t> intent,
@@ -115,11 +128,12 @@ TerminalJournal::HeldConfirmation TerminalJournal::ConfirmHeld(std::optional<int
 }
 
 std::optional<int64_t> TerminalJournal::BeginIntent(const std::string& serial, uint32_t balanceRead,
-                                                    uint32_t cents, MoneyDirection direction) {
+                                                    uint32_t cents, MoneyDirection direction,
+                                                    std::optional<uint32_t> purseCounter) {
     if (!journal_) {
         return std::nullopt;
     }
-    return journal_->BeginIntent(serial, balanceRead, cents, direction);
+    return journal_->BeginIntent(serial, balanceRead, cents, direction, purseCounter);
 }
 
 std::string TerminalJournal::RecordChange(std::optional<int64_t> intent, const ValueChange& change,
@@ -131,7 +145,7 @@ std::string TerminalJournal::RecordChange(std::optional<int64_t> intent, const V
         const auto [outcome, refusal] = JournalOutcomeOf(change.outcome);
         journal_->RecordOutcome(*intent, outcome,
                                 outcome == MoneyOutcome::Done ? settled.balance : std::nullopt,
-                                refusal);
+                                refusal, change.purseCounter);
         // Sent, answer lost: unknown until a read of the card settles it, perhaps now.
         if (outcome == MoneyOutcome::Unknown && settled.outcome != CardOutcome::Unknown &&
             settled.balance) {

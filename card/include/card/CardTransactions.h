@@ -2,6 +2,7 @@
 // The three card transactions: open the reader, do the work, close it; 0 or -1.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ int ReadMemberCard(int portIndex, std::string_view model, TMemberCardImage& imag
 struct ValueChange {
     CardOutcome outcome = CardOutcome::Failed;
     uint32_t balanceBefore = 0;  // block 12 as read in the transaction, when it got that far
+    std::optional<uint32_t> purseCounter =
+        std::nullopt;  // a secured card's, in the record it wrote
 };
 
 // Debit or credit block 12 of the card whose serial is readSerial (the serial of the read just
@@ -38,7 +41,11 @@ void SetTransactionPause(PauseFn pause);
 struct CardRefusal {
     std::string message;
     std::string check;
+    std::optional<uint32_t> purseCounter = std::nullopt;  // the card's, when its purse was read
 };
+
+// The purse counter this installation last saw on a card, by its serial; nothing if none.
+using LastSeenCounter = std::function<std::optional<uint32_t>(uint32_t serial)>;
 
 // The seam through which the windows reach the card, so that their tests can use a fake. This
 // plain layer works every card with the transport key and refuses nothing.
@@ -51,6 +58,10 @@ class CardAccess {
     virtual bool CanCredit() const { return true; }
     // The refusal of the card the last successful Read returned, or nothing.
     virtual std::optional<CardRefusal> LastReadRefusal() const { return std::nullopt; }
+    // The purse counter of the card the last successful Read returned, when it has a signed one.
+    virtual std::optional<uint32_t> LastPurseCounter() const { return std::nullopt; }
+    // Where a read learns the purse counter last seen on the card, to refuse one written back.
+    virtual void SetLastCounter(LastSeenCounter) {}
     virtual int Read(int portIndex, std::string_view model, TMemberCardImage& image) {
         return ReadMemberCard(portIndex, model, image);
     }

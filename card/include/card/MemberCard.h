@@ -61,6 +61,9 @@ bool ReachedValueFields(TCardCheck check);    // MemberPoints, StoreMoney
 // CRC-8/TECH-3250 (poly 0x1D reflected, init 0xFF).
 uint8_t CardCrc8(const uint8_t* bytes, std::size_t length);
 
+// The MemberCode of a card serial: 8 upper-case hex digits.
+std::string SerialText(uint32_t serial);
+
 // Stops at the first failing check; the fields decoded before it are filled in.
 TCardCheck DecodeMemberCard(const TMemberCardImage& image, uint8_t expectedScheme,
                             TMemberRecord& record);

@@ -17,14 +17,16 @@ class SecuredCardAccess : public CardAccess {
     explicit SecuredCardAccess(CardSecurity security);
     static SecuredCardAccess Unusable(std::string problem);
 
-    // Where a read learns the purse counter this installation last saw on the card.
-    void SetLastCounter(LastSeenCounter lastCounter) { lastCounter_ = std::move(lastCounter); }
+    void SetLastCounter(LastSeenCounter lastCounter) override {
+        lastCounter_ = std::move(lastCounter);
+    }
 
     std::string MoneyProblem() const override { return problem_; }
     bool CanCredit() const override;
     std::optional<CardRefusal> LastReadRefusal() const override;
     // The purse the last successful Read found, when it was signed.
     std::optional<PurseRecord> LastPurse() const { return lastRead_.purse; }
+    std::optional<uint32_t> LastPurseCounter() const override;
 
     int Read(int portIndex, std::string_view model, TMemberCardImage& image) override;
     ValueChange Debit(int portIndex, std::string_view model, uint32_t cents,

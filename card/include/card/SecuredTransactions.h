@@ -47,7 +47,6 @@ int ReadSecuredMemberCard(int portIndex, std::string_view model, const CardSecur
                           std::optional<uint32_t> lastCounter, TMemberCardImage& image,
                           SecuredCardRead& read);
 // The same, asking lastSeen for the counter once the card's serial is known.
-using LastSeenCounter = std::function<std::optional<uint32_t>(uint32_t serial)>;
 int ReadSecuredMemberCard(int portIndex, std::string_view model, const CardSecurity& security,
                           const LastSeenCounter& lastSeen, TMemberCardImage& image,
                           SecuredCardRead& read);

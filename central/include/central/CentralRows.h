@@ -5,26 +5,32 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "journal/JournalRow.h"
+#include "journal/RowColumns.h"
 
 namespace kx {
 
 // CREATE TABLE kx_rows: journal_no, the columns, hash; key (journal_no, seq).
 std::string CentralRowsTableSql();
+// The columns a table had before the purse counter was added: all but the last.
+std::span<const RowColumn> ColumnsBeforePurseCounter();
 // ALTER TABLE kx_rows adding the range checks that CentralRowsTableSql() has: for a table made
-// before they existed.
+// before they existed (and before the purse counter).
 std::string CentralRangeChecksSql();
 // ALTER TABLE kx_rows replacing the range check of one column by the column table's range: for a
 // range that grew.
 std::string CentralRangeCheckAgainSql(std::string_view column);
-// CREATE OR REPLACE the functions kx_row_bytes(journal_id, kx_rows), the canonical bytes, and
-// kx_row_hash(previous hash, journal_id, kx_rows). Each integer fits the width it is encoded in
-// (the range checks see to it), so the hash covers every byte of every column.
-std::string CentralRowHashSql();
+// ALTER TABLE kx_rows adding the purse counter with its range check, and the hash over it.
+std::string CentralPurseCounterSql();
+// CREATE OR REPLACE the functions kx_row_bytes(journal_id, kx_rows), the canonical bytes of the
+// columns, and kx_row_hash(previous hash, journal_id, kx_rows). Each integer fits the width it is
+// encoded in (the range checks see to it), so the hash covers every byte of every column.
+std::string CentralRowHashSql(std::span<const RowColumn> columns = RowColumns());
 
 // "journal_no, seq, ..., hash": the columns of kx_rows in the order of CopyRowsData's lines.
 std::string CopyColumnList();

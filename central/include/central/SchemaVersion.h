@@ -4,6 +4,6 @@
 
 namespace kx {
 
-inline constexpr int kCentralSchemaVersion = 6;
+inline constexpr int kCentralSchemaVersion = 7;
 
 }  // namespace kx

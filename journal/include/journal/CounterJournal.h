@@ -45,6 +45,7 @@ struct CardObservation {
     TCardCheck check = TCardCheck::ccOk;
     std::optional<uint32_t> balance;  // StoreMoney in cents, when the decode reached it
     std::optional<uint32_t> points;   // MemberPoints, when the decode reached it
+    std::optional<uint32_t> purseCounter = std::nullopt;  // a secured card's, when read
 };
 
 // What a successful read tells the journal: the serial, the check, and the value fields when the
@@ -114,21 +115,28 @@ class CounterJournal {
     // JournalError.
     int64_t RecordBlockedCard(const std::string& serial);
     // A card the counter refused for another reason (its purse did not check out): an
-    // observation whose check names the reason, without balance or points.
-    int64_t RecordRefusedCard(const std::string& serial, const std::string& check);
+    // observation whose check names the reason, without balance or points; with the card's purse
+    // counter when its purse was read.
+    int64_t RecordRefusedCard(const std::string& serial, const std::string& check,
+                              std::optional<uint32_t> purseCounter = std::nullopt);
+    // The highest purse counter journaled for the card, or nothing. Throws JournalError.
+    std::optional<uint32_t> HighestPurseCounterOf(const std::string& serial);
 
     // Committed before the value operation; its seq names the intent. Throws JournalError (the
     // window refuses the action with what()): the file or folder read-only, the disk full, the
     // journal locked for more than a second, a damaged file, or a chain that VerifyIntegrity
     // found broken (Reason::BrokenChain).
     int64_t BeginIntent(const std::string& serial, uint32_t balanceRead, uint32_t cents,
-                        MoneyDirection direction);
+                        MoneyDirection direction,
+                        std::optional<uint32_t> purseCounter = std::nullopt);
     // One outcome per intent. Done needs the new balance; Refused needs a refusal other than
     // None. Throws std::invalid_argument for an intent that is not one, already has an outcome,
     // or a missing balance or refusal; JournalError when the row can't be written.
+    // purseCounter: a secured card's, after a done change.
     int64_t RecordOutcome(int64_t intent, MoneyOutcome outcome,
                           std::optional<uint32_t> newBalance = std::nullopt,
-                          Refusal refusal = Refusal::None);
+                          Refusal refusal = Refusal::None,
+                          std::optional<uint32_t> purseCounter = std::nullopt);
 
     // Intents of this card in this journal still waiting for a re-read, oldest first.
     std::vector<PendingIntent> PendingIntents(const std::string& serial);

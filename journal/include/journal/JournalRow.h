@@ -61,6 +61,9 @@ struct JournalRow {
     std::optional<MoneyOutcome> outcome;
     Refusal refusal = Refusal::None;
     std::optional<Settlement> settlement;
+    // Secured cards: the purse record's transaction counter the card held when read (observation,
+    // intent) or holds after the change (done outcome, confirmation).
+    std::optional<uint32_t> purseCounter;
     RowHash hash{};  // as stored
 
     bool operator==(const JournalRow&) const = default;

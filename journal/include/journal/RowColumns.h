@@ -39,6 +39,10 @@ enum class Absence {
     Never,  // it always holds a value
     Flag,   // a u8 1 or 0 before the value; the value is 0 when there is none
     Zero,   // the value 0, which is outside the column's range
+    // No bytes at all when there is none, a u8 1 before the value otherwise: a column added after
+    // journals were written, so their rows keep their bytes. The last column only, so the end of
+    // the bytes tells it apart.
+    Trailing,
 };
 
 // A value as the stores hold it: nothing (NULL), an integer, or a text.

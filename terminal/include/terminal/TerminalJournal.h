@@ -42,13 +42,18 @@ class TerminalJournal {
     // A good read: its observation (onlyIfChanged: the auto-read's). It settles nothing: an
     // unknown outcome is settled only by the window that holds it (ConfirmHeld). Empty, or why
     // the journal was not written.
-    std::string RecordRead(TCardCheck check, const TMemberRecord& record, bool onlyIfChanged);
+    // purseCounter: a secured card's (CardAccess::LastPurseCounter).
+    std::string RecordRead(TCardCheck check, const TMemberRecord& record, bool onlyIfChanged,
+                           std::optional<uint32_t> purseCounter = std::nullopt);
 
     // A card refused because the central card list blocks it. Empty, or why the journal was not
     // written.
     std::string RecordBlockedCard(const std::string& serial);
     // A card whose purse the card layer refused (refusal.check). Empty, or why not written.
     std::string RecordRefusedCard(const std::string& serial, const CardRefusal& refusal);
+    // The highest purse counter journaled for the card (MemberCode); nothing when none, when the
+    // journal is off, or when it can't be read (the money action is then refused by the intent).
+    std::optional<uint32_t> HighestPurseCounterOf(const std::string& serial);
 
     struct HeldConfirmation {
         // The journal's word: nothing when it is off, has no intent or was not written.
@@ -62,7 +67,8 @@ class TerminalJournal {
     // Committed before the card is touched. Nothing when the journal is off; throws JournalError
     // when the intent cannot be written: the action is then refused.
     std::optional<int64_t> BeginIntent(const std::string& serial, uint32_t balanceRead,
-                                       uint32_t cents, MoneyDirection direction);
+                                       uint32_t cents, MoneyDirection direction,
+                                       std::optional<uint32_t> purseCounter = std::nullopt);
 
     // What became of the intent, then a background ship when shipping is on. Empty, or why it
     // could not be written (the card is already as the settlement says).
