@@ -312,6 +312,14 @@ void SecuredWindowsTest::transportKeyCardIsMigratedAtARechargeThenPaid() {
         ReadAndDo(w, "10.00");
     }
     QCOMPARE(balanceOnCard(), kOpeningCents + 1000);
+    // Journaled as a migration: the intent found no purse, the done credit wrote the first one.
+    const std::vector<JournalRow> rows = journalRows();
+    QVERIFY(rows.size() >= 2);
+    const JournalRow& intent = rows[rows.size() - 2];
+    QCOMPARE(intent.kind, RowKind::Intent);
+    QVERIFY(!intent.purseCounter);
+    QCOMPARE(rows.back().outcome, std::optional(MoneyOutcome::Done));
+    QVERIFY(rows.back().purseCounter.has_value());
     // The transport key opens it no more.
     kxcard({"place", dumpPath(), "--dist", installation_.path()});
     TMemberCardImage image;

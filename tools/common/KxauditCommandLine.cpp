@@ -62,6 +62,13 @@ tool::ToolSpec MakeTable() {
                  0,
                  "payments and recharges whose outcome is unknown, with what to do about each",
                  {kJournals, kCentral, kDb, kTableFormat, kUnverified}},
+                {"keys",
+                 "",
+                 0,
+                 0,
+                 "how many of the cards seen are on the scheme's keys, and how many a recharge "
+                 "moved there from the transport key",
+                 {kJournals, kTableFormat, kUnverified}},
                 {"verify",
                  "",
                  0,

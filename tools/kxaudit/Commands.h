@@ -14,6 +14,7 @@ namespace kx::audit {
 int RunReport(const AuditArguments& arguments);
 int RunCards(const AuditArguments& arguments);
 int RunPending(const AuditArguments& arguments);
+int RunKeys(const AuditArguments& arguments);
 int RunVerify(const AuditArguments& arguments);
 int RunShip(const AuditArguments& arguments);
 int RunCentralInit(const AuditArguments& arguments);

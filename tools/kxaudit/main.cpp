@@ -24,6 +24,7 @@ constexpr struct {
     {"report", kx::audit::RunReport},
     {"cards", kx::audit::RunCards},
     {"pending", kx::audit::RunPending},
+    {"keys", kx::audit::RunKeys},
     {"verify", kx::audit::RunVerify},
     {"ship", kx::audit::RunShip},
     {"central init", kx::audit::RunCentralInit},

@@ -293,7 +293,8 @@ TEST_F(KxauditTest, BadArgumentsAndUnreadableJournalsExitTwoWithOneLine) {
         std::string err;  // the start of the one line
     };
     const Case cases[] = {
-        {{"audit"}, "kxaudit: unknown command 'audit'; commands: report, cards, pending, verify"},
+        {{"audit"},
+         "kxaudit: unknown command 'audit'; commands: report, cards, pending, keys, verify"},
         {{"report", "--by", "week"},
          "kxaudit report: --by: 'week' is not one of day, counter, card; usage: kxaudit report"},
         {{"report", "--format", "xml"}, "kxaudit report: --format: 'xml' is not one of table"},
@@ -596,6 +597,32 @@ TEST_F(KxauditTest, EveryJournalCommandAnswersInJsonWithItsTotals) {
         EXPECT_LT(outcome.exitCode, 2) << outcome.err;
         EXPECT_TRUE(IsJsonObjectWith(outcome.out, c.members));
     }
+}
+
+// A card is on the scheme's keys when its last row holds a purse counter; it was migrated here when
+// a done credit wrote the first counter of an intent that had none.
+TEST_F(KxauditTest, KeysCountsTheCardsOnTheSchemesKeysAndThoseMigrated) {
+    CounterJournal& a = counters_.At("a");
+    Read(a, "00000001", 100);  // never secured
+    CounterJournal& recharge = counters_.At("b", "08", "KXNetIncTerminal");
+    recharge.RecordOutcome(recharge.BeginIntent("00000002", 100, 50, kRecharge), MoneyOutcome::Done,
+                           150, Refusal::None, 1);  // migrated
+    CardObservation issued{"00000003", TCardCheck::ccOk, 500, 0};
+    issued.purseCounter = 1;  // issued secured
+    a.RecordObservation(issued);
+    const std::vector<std::string> journals{"--journal", counters_.Path("a"), "--journal",
+                                            counters_.Path("b")};
+    auto keys = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "keys");
+        args.insert(args.end(), journals.begin(), journals.end());
+        return Run(args);
+    };
+    const Outcome table = keys({});
+    EXPECT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_EQ(table.out,
+              "cards  secured  share  migrated\n"
+              "    3        2  66.7%         1\n");
+    EXPECT_EQ(keys({"--format", "json"}).out, "{\"cards\": 3, \"secured\": 2, \"migrated\": 1}\n");
 }
 
 // Options before or after the arguments, and --opt=value, mean what they mean apart.
