@@ -5,11 +5,18 @@
 
 #include "KeyFileStore.h"
 #include "platform/DurableFile.h"
+#include "platform/SecretMemory.h"
 #include "platform/Utf8Path.h"
 
 namespace kx {
 
 namespace {
+
+// The text of a key file, wiped however the function that holds it ends.
+struct WipedAtEnd {
+    std::string& text;
+    ~WipedAtEnd() { WipeSecret(text); }
+};
 
 constexpr std::string_view kMagic = "KXKEYS 1";
 
@@ -161,11 +168,17 @@ SchemeKeySet ParseKeyFile(std::string_view text, const std::string& fileName) {
 }
 
 SchemeKeySet LoadKeyFile(const std::filesystem::path& file) {
-    return ParseKeyFile(key_file_store::Read(file), PathToUtf8(file));
+    KeepSecretsOutOfCoreFiles();
+    std::string text = key_file_store::Read(file);
+    const WipedAtEnd wiped{text};
+    return ParseKeyFile(text, PathToUtf8(file));
 }
 
 void SaveKeyFile(const std::filesystem::path& file, const SchemeKeySet& set) {
-    key_file_store::Write(file, KeyFileText(set));
+    KeepSecretsOutOfCoreFiles();
+    std::string text = KeyFileText(set);
+    const WipedAtEnd wiped{text};
+    key_file_store::Write(file, text);
 }
 
 void ProtectKeyFileForMachine(const std::filesystem::path& file) {

@@ -8,6 +8,7 @@
 
 #include "KeyFileStore.h"
 #include "card/KeyFile.h"
+#include "platform/SecretMemory.h"
 #include "platform/Utf8Path.h"
 
 namespace kx::key_file_store {
@@ -55,7 +56,8 @@ std::string Read(const std::filesystem::path& file) {
                            mode + "); make it its owner's alone: chmod 600");
     }
     std::string text;
-    char buffer[4096];
+    text.reserve(static_cast<std::size_t>(status.st_size) + 1);  // no copy left behind by growth
+    uint8_t buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
@@ -67,8 +69,9 @@ std::string Read(const std::filesystem::path& file) {
         if (got == 0) {
             break;
         }
-        text.append(buffer, static_cast<std::size_t>(got));
+        text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
     }
+    WipeSecret(buffer);
     return text;
 }
 

@@ -7,6 +7,13 @@
 #include <fstream>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include "card/KeyFile.h"
 #include "card/SchemeKeys.h"
 #include "testing/TempFolder.h"
@@ -173,6 +180,21 @@ TEST_F(KeyFileTest, OnLinuxAFileOpenToOthersIsRefusedAndSavedFilesAreTheOwnersAl
         }
     }
     EXPECT_THROW(ProtectKeyFileForMachine(file), KeyFileError);
+}
+
+// A crash of a program that loaded a key file leaves no core file with its secrets in it.
+TEST_F(KeyFileTest, OnLinuxAProcessThatLoadedAKeyFileWritesNoCoreFile) {
+    const fs::path file = folder_ / "recharge.kxkeys";
+    Write(file, kRechargeText);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    LoadKeyFile(file);
+    rlimit core{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    EXPECT_EQ(core.rlim_cur, 0u);
+    EXPECT_EQ(core.rlim_max, 0u);
+#ifdef __linux__
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+#endif
 }
 
 #else

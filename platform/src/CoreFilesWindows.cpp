@@ -1,0 +1,7 @@
+#include "platform/SecretMemory.h"
+
+namespace kx {
+
+void KeepSecretsOutOfCoreFiles() {}
+
+}  // namespace kx
