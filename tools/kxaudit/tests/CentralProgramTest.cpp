@@ -413,11 +413,12 @@ TEST_F(CentralTest, AShipStoppedMidBatchLeavesNoPartOfThatBatch) {
         {
             const CentralDatabase blocker(TargetFromConnInfo(ConnInfo()), "test blocker");
             const CentralTransaction holding(blocker);  // never committed
-            blocker.Query("INSERT INTO kx_rows SELECT journal_no, " + std::to_string(before + 101) +
-                          ", kind, utc_ms, utc_offset_s, shop, counter, program, serial, "
-                          "card_check, balance, points, amount, direction, intent_seq, outcome, "
-                          "refusal, settlement, hash FROM kx_rows WHERE journal_no = " +
-                          journalNo + " AND seq = 1");
+            blocker.Query(
+                "INSERT INTO kx_rows SELECT journal_no, " + std::to_string(before + 101) +
+                ", kind, utc_ms, utc_offset_s, shop, counter, program, serial, "
+                "card_check, balance, points, amount, direction, intent_seq, outcome, "
+                "refusal, settlement, purse_counter, hash FROM kx_rows WHERE journal_no = " +
+                journalNo + " AND seq = 1");
             Background ship(folder_, {"ship", "--journal", counters_.Path("a"), "--db", ConnInfo(),
                                       "--batch", "50"});
             WaitForShipperToBlock();
