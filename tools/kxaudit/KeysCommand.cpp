@@ -38,7 +38,8 @@ KeysCount CountKeys(const std::vector<LoadedJournal>& journals) {
     for (const LoadedJournal& journal : journals) {
         std::map<int64_t, const JournalRow*> intents;
         for (const JournalRow& row : journal.rows) {
-            if (row.kind == RowKind::Link || row.serial.empty()) {
+            // Links and bindings name journals and machines, not cards.
+            if (row.kind == RowKind::Link || row.kind == RowKind::Binding || row.serial.empty()) {
                 continue;
             }
             CardKeys& card = cards[row.serial];
