@@ -25,7 +25,8 @@ TEST(CentralShip, KxauditShipsAJournalToTheCentralDatabaseOverTcp) {
     if (port == nullptr) {
         GTEST_SKIP() << "central database tests skipped: no server (KX_TEST_PG_PORT unset)";
     }
-    // The password travels in PGPASSWORD, as the README tells operators to give it with --db.
+    // The password travels in PGPASSWORD, as docs/head-office.md tells operators to give it with
+    // --db.
     const std::string connInfo =
         std::string("host=127.0.0.1 port=") + port + " dbname=kx_central user=kx";
     const std::wstring to = L" --db \"" + std::wstring(connInfo.begin(), connInfo.end()) + L"\"";
