@@ -74,9 +74,14 @@ TEST(JournalBinding, AJournalKeptElsewhereIsSetAsideAndANewOneGoesOnAfterIt) {
         } else {
             WriteBound(file);
         }
-        const JournalFile before(file);
-        const std::vector<JournalRow> old = before.Rows();
-        const JournalHead head{before.id(), static_cast<int64_t>(old.size()), old.back().hash};
+        // Read and closed before the rebind: Windows can't move a file that is open.
+        std::vector<JournalRow> old;
+        JournalHead head;
+        {
+            const JournalFile before(file);
+            old = before.Rows();
+            head = {before.id(), static_cast<int64_t>(old.size()), old.back().hash};
+        }
 
         CounterJournal journal(file, c.who, TickingClock());
         journal.BindTo(c.binding);

@@ -11,8 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Member names and shop folders as counters name them.
-const char* const kNames[] = {"张三.kxkeys", "会员 卡/李四%#?.mfd", "plain.txt", "Ünïcödé"};
+// Member names and shop folders as counters name them (no character Windows refuses in a name).
+const char* const kNames[] = {"张三.kxkeys", "会员 卡/李四%#.mfd", "plain.txt", "Ünïcödé"};
 
 TEST(Utf8Path, ChineseNamesRoundTripThroughTheFileSystem) {
     const testing::TempFolder folder;

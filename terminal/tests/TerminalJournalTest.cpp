@@ -62,7 +62,8 @@ TEST(TerminalJournal, ABoundCounterFolderCopiedOrMovedGoesOnInALinkedJournal) {
     const auto counterFolder = [&](const char* name, const char* journalSection) {
         const fs::path folder = temp.path() / name;
         fs::create_directories(folder / "DataBase");
-        std::ofstream(SettingsFilePath(folder))
+        // Binary: a text stream on Windows would write each \r\n as \r\r\n.
+        std::ofstream(SettingsFilePath(folder), std::ios::binary)
             << "[KXOption]\r\nShopID=0042\r\nFrontID=07\r\n[KXJournal]\r\n"
             << journalSection;
         return folder;
