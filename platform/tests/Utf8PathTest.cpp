@@ -26,7 +26,8 @@ TEST(Utf8Path, ChineseNamesRoundTripThroughTheFileSystem) {
         // What the system lists reads back as the same UTF-8 text.
         const fs::path listed = *fs::directory_iterator(file.parent_path());
         EXPECT_EQ(PathToUtf8(listed.filename()), PathToUtf8(PathFromUtf8(name).filename()));
-        EXPECT_EQ(PathToUtf8(listed), PathToUtf8(file));
+        // The system lists with its own separator (\ on Windows), the name was given with /.
+        EXPECT_EQ(PathToUtf8(listed), PathToUtf8(fs::path(file).make_preferred()));
         fs::remove_all(folder.path() / *PathFromUtf8(name).begin());
     }
 }
