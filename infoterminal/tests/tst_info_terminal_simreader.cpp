@@ -1,7 +1,6 @@
 // The information terminal end to end: the real card layer, the simulated reader's libraries
 // bound from a temporary installation, and cards issued and placed with kxcard.
 
-#include <QProcess>
 #include <QStringList>
 
 #include <QAbstractButton>
@@ -20,6 +19,7 @@
 #include "cardlist/CardListFile.h"
 #include "journal/CounterJournal.h"
 #include "journal/JournalFile.h"
+#include "testing/ToolRun.h"
 #include "widgets/testing/RecordingMessageBoxes.h"
 
 class InfoTerminalSimReaderTest : public QObject {
@@ -90,10 +90,10 @@ void InfoTerminalSimReaderTest::cleanupTestCase() {
 }
 
 bool InfoTerminalSimReaderTest::KxCard(QStringList arguments) {
-    QProcess kxcard;
-    kxcard.start(KX_KXCARD, arguments << "--dist" << installation_.path());
-    if (!kxcard.waitForFinished() || kxcard.exitCode() != 0) {
-        qWarning() << "kxcard" << arguments << kxcard.readAllStandardError();
+    const kx::testing::ToolRun run =
+        kx::testing::RunTool(KX_KXCARD, arguments << "--dist" << installation_.path());
+    if (run.exitCode != 0) {
+        qWarning() << "kxcard" << arguments << run.err;
         return false;
     }
     return true;
@@ -102,14 +102,14 @@ bool InfoTerminalSimReaderTest::KxCard(QStringList arguments) {
 bool InfoTerminalSimReaderTest::IssueAndPlace(const QString& name, const QString& serial,
                                               const QString& balance) {
     const QString dump = installation_.filePath(serial + ".mfd");
-    QProcess issue;
-    issue.start(KX_KXCARD,
-                {"issue",      dump,          "--name",     name,        "--serial",  serial,
-                 "--balance",  balance,       "--points",   "321",       "--sex",     "2",
-                 "--cer-type", "2",           "--cer-no",   "E12345678", "--address", "杭州西湖区",
-                 "--phone",    "13812345678", "--birthday", "1985-03-04"});
-    if (!issue.waitForFinished() || issue.exitCode() != 0) {
-        qWarning() << "kxcard issue" << issue.readAllStandardError();
+    const kx::testing::ToolRun issue = kx::testing::RunTool(
+        KX_KXCARD,
+        {"issue",      dump,          "--name",     name,        "--serial",  serial,
+         "--balance",  balance,       "--points",   "321",       "--sex",     "2",
+         "--cer-type", "2",           "--cer-no",   "E12345678", "--address", "杭州西湖区",
+         "--phone",    "13812345678", "--birthday", "1985-03-04"});
+    if (issue.exitCode != 0) {
+        qWarning() << "kxcard issue" << issue.err;
         return false;
     }
     return KxCard({"place", dump});
@@ -254,12 +254,11 @@ void InfoTerminalSimReaderTest::autoReadJournalsACardWrittenBackAfterAPayment() 
         QCOMPARE(rows().back().balance.value_or(0), 10000u);
         form->findChild<QAbstractButton*>("fcConnection")->click();
     }
-    QProcess kxaudit;
-    kxaudit.start(KX_KXAUDIT, {"cards", "--journal", journal});
-    QVERIFY(kxaudit.waitForFinished());
-    const QByteArray out = kxaudit.readAllStandardOutput();
-    QCOMPARE(kxaudit.exitCode(), 1);
-    QVERIFY2(out.contains("card 0A0B0C0D") && out.contains("1 does not add up"), out.constData());
+    const kx::testing::ToolRun cards =
+        kx::testing::RunTool(KX_KXAUDIT, {"cards", "--journal", journal});
+    QCOMPARE(cards.exitCode, 1);
+    QVERIFY2(cards.out.contains("card 0A0B0C0D") && cards.out.contains("1 does not add up"),
+             cards.out.constData());
     RemoveJournal();
 }
 

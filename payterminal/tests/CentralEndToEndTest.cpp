@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +12,7 @@
 #include "PostgresServer.h"
 #include "card/SdkBinding.h"
 #include "cardlist/CardListFile.h"
+#include "testing/ToolRun.h"
 
 namespace kx::test {
 namespace {
@@ -25,13 +25,8 @@ struct Run {
 };
 
 Run Program(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        qFatal("%s did not finish", qPrintable(program));
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+    const kx::testing::ToolRun run = kx::testing::RunTool(program, arguments);
+    return {run.exitCode, QString::fromUtf8(run.out + run.err)};
 }
 
 class CentralEndToEndTest : public QObject {

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "card/SecuredCardAccess.h"
 #include "journal/JournalFile.h"
 #include "terminal/CounterCardLayer.h"
+#include "testing/ToolRun.h"
 
 namespace kx::test {
 namespace {
@@ -105,11 +105,9 @@ void SecuredWindowsTest::issue(bool secured) const {
 }
 
 void SecuredWindowsTest::kxcard(const QStringList& arguments) const {
-    QProcess tool;
-    tool.start(KX_KXCARD, arguments);
-    if (!tool.waitForFinished(10000) || tool.exitCode() != 0) {
-        qFatal("kxcard %s failed: %s", qPrintable(arguments.join(' ')),
-               tool.readAllStandardError().constData());
+    const kx::testing::ToolRun run = kx::testing::RunTool(KX_KXCARD, arguments);
+    if (run.exitCode != 0) {
+        qFatal("kxcard %s failed: %s", qPrintable(arguments.join(' ')), run.err.constData());
     }
 }
 

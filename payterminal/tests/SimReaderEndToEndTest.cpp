@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -28,9 +27,13 @@
 #include "card/SdkBinding.h"
 #include "cardlist/CardListFile.h"
 #include "journal/JournalFile.h"
+#include "testing/ToolRun.h"
 
 namespace kx::test {
 namespace {
+
+using kx::testing::RunTool;
+using kx::testing::ToolRun;
 
 // Before the transaction at hand, writes a fault into the simulated reader's script, so that it
 // hits that transaction's calls and not the read before it.
@@ -151,23 +154,6 @@ void SimReaderEndToEndTest::init() {
             "--serial", "0A0B0C0D"});
     kxcard({"place", dumpPath(), "--dist", installation_.path()});
     QCOMPARE(balanceOnCard(), kOpeningCents);
-}
-
-struct ToolRun {
-    int exitCode = -1;  // -1: it did not finish
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun RunTool(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit) {
-        return {};
-    }
-    // The tools write text lines, ended with CR LF on Windows.
-    QByteArray out = tool.readAllStandardOutput().replace("\r\n", "\n");
-    return {tool.exitCode(), out, tool.readAllStandardError()};
 }
 
 void SimReaderEndToEndTest::kxcard(const QStringList& arguments) const {
