@@ -16,15 +16,17 @@ namespace fs = std::filesystem;
 
 // The lines of a detached reporting child's report, once it has written it.
 std::vector<std::string> AwaitReport(const fs::path& report) {
-    // Generous: a loaded machine (or Wine) may take seconds to start a program.
+    // Generous: a loaded machine (or Wine) may take seconds to start a program. Windows may also
+    // refuse to open the file for a moment right after the child renamed it into place, so the
+    // wait is for lines read, not for the name to appear.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(report) && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::ifstream in(report, std::ios::binary);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+    while (lines.empty() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream in(report, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
     }
     return lines;
 }
