@@ -40,6 +40,14 @@ CounterCardList::Verdict CounterCardList::Check(const std::string& serial) {
     return {inUse_.BlockReason(serial), problem_};
 }
 
+std::vector<PendingCredit> CounterCardList::CreditsOf(const std::string& serial) {
+    if (!file_) {
+        return {};
+    }
+    Refresh();
+    return inUse_.CreditsOf(serial);
+}
+
 void CounterCardList::Refresh() {
     std::error_code error;
     const auto time = fs::last_write_time(*file_, error);

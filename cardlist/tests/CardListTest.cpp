@@ -21,13 +21,15 @@ CardList TwoBlocked() {
     list.database = "11ac7da5351d160cafa92aa46bb5dcb5";
     list.version = 42;
     list.blocked = {{"0A0B0C0D", "挂失"}, {"99AA0001", "raised: balance 500.00 at J2#7"}};
+    list.credits = {{7, "0E0E0E0E", 4880, "挂失补卡，原卡 0A0B0C0D"},
+                    {9, "0E0E0E0E", 1, "总部充值"}};
     return list;
 }
 
 TEST(CardList, TextFormReadsBackAsTheSameList) {
     const std::string text = CardListText(TwoBlocked());
     EXPECT_TRUE(
-        text.starts_with("KXCardList 1\ndatabase 11ac7da5351d160cafa92aa46bb5dcb5\nversion "
+        text.starts_with("KXCardList 2\ndatabase 11ac7da5351d160cafa92aa46bb5dcb5\nversion "
                          "42\nblocked 0A0B0C0D 挂失\n"))
         << text;
     const CardListReading reading = ParseCardListText(text);
@@ -35,6 +37,18 @@ TEST(CardList, TextFormReadsBackAsTheSameList) {
     EXPECT_EQ(*reading.list, TwoBlocked());
     EXPECT_EQ(reading.list->BlockReason("0A0B0C0D"), "挂失");
     EXPECT_EQ(reading.list->BlockReason("0A0B0C0E"), std::nullopt);
+    EXPECT_NE(text.find("\ncredit 7 0E0E0E0E 4880 挂失补卡，原卡 0A0B0C0D\ncredit 9 0E0E0E0E 1 "
+                        "总部充值\nsha256 "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(reading.list->CreditsOf("0E0E0E0E"), TwoBlocked().credits);
+    EXPECT_TRUE(reading.list->CreditsOf("0A0B0C0D").empty());
+    // A list an older kxaudit pulled: format 1, without credits.
+    std::string older = CardListText(CardList{"", 3, {{"0A0B0C0D", "挂失"}}, {}});
+    older.replace(0, 12, "KXCardList 1");
+    older = older.substr(0, older.find("sha256 "));
+    EXPECT_EQ(ParseCardListText(older + HashLineOf(older)).list,
+              (CardList{"", 3, {{"0A0B0C0D", "挂失"}}, {}}));
     // A list made by hand, of no database, with nothing blocked.
     EXPECT_EQ(ParseCardListText(CardListText(CardList{})).list, CardList{});
 }
@@ -51,6 +65,7 @@ TEST(CardList, CopyThatFailsItsCheckIsNotRead) {
         {good.substr(0, good.find("sha256")), "no hash line"},
         {replaced("blocked 99AA0001", "blocked 99AA0002"), "its hash does not match"},
         {replaced("挂失", ""), "its hash does not match"},
+        {replaced("credit 9 0E0E0E0E 1 ", "credit 9 0E0E0E0E 100000 "), "its hash does not match"},
         {"", "no hash line"},
         {"not a list at all\n", "no hash line"},
     };
@@ -64,13 +79,19 @@ TEST(CardList, CopyThatFailsItsCheckIsNotRead) {
 TEST(CardList, ListWithAMatchingHashMustStillHaveItsForm) {
     // Made by a program that hashes what it writes but writes it wrong.
     const char* bodies[] = {
-        "KXCardList 2\ndatabase \nversion 1\n",
+        "KXCardList 3\ndatabase \nversion 1\n",
         "KXCardList 1\nversion 1\n",
         "KXCardList 1\ndatabase \nversion one\n",
         "KXCardList 1\ndatabase \nversion -3\n",
         "KXCardList 1\ndatabase \nversion 1\nblocked 0a0b0c0d lower case\n",
         "KXCardList 1\ndatabase \nversion 1\nblocked 0A0B0C0\n",
         "KXCardList 1\ndatabase \nversion 1\nunblocked 0A0B0C0D x\n",
+        "KXCardList 2\ndatabase \nversion 1\ncredit 1 0A0B0C0D 100\n",
+        "KXCardList 2\ndatabase \nversion 1\ncredit 1 0A0B0C0D -100 x\n",
+        "KXCardList 2\ndatabase \nversion 1\ncredit 1 0A0B0C0D 4294967296 x\n",
+        "KXCardList 2\ndatabase \nversion 1\ncredit x 0A0B0C0D 100 x\n",
+        "KXCardList 2\ndatabase \nversion 1\ncredit 2 0A0B0C0D 1 x\ncredit 2 0A0B0C0D 1 x\n",
+        "KXCardList 2\ndatabase \nversion 1\ncredit 1 0A0B0C0D 1 x\nblocked 0A0B0C0D x\n",
     };
     for (const char* body : bodies) {
         const CardListReading reading = ParseCardListText(body + HashLineOf(body));

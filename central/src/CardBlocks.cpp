@@ -1,5 +1,6 @@
 #include "central/CardBlocks.h"
 
+#include "central/CardCredits.h"
 #include "central/CentralSchema.h"
 
 namespace kx {
@@ -89,6 +90,7 @@ CardListPull PullCardList(const CentralDatabase& db, const std::optional<CardLis
         }
     }
     pull.changes = static_cast<int64_t>(changes.rows.size());
+    pull.list.credits = PendingCredits(db);
     snapshot.Commit();
     return pull;
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "central/CardBlocks.h"
+#include "central/CardCredits.h"
 #include "central/CentralRoles.h"
 #include "central/CentralRows.h"
 
@@ -65,7 +66,8 @@ $$;
 
 std::string CurrentSchema() {
     return kTablesBeforeRows + CentralRowsTableSql() + kIndexesAndEncoders + kTextEncoder +
-           CentralRowHashSql() + CardBlocksSchemaSql() + CentralRolesSql();
+           CentralRowHashSql() + CardBlocksSchemaSql() + CentralRolesSql() + CardCreditsTableSql() +
+           CardCreditsAccessSql();
 }
 
 // Migrations[i] takes the schema from version i + 1 to i + 2.
@@ -83,6 +85,8 @@ const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
     [] { return CentralRangeCheckAgainSql("kind"); },
     // 7: the purse counter of secured cards.
     CentralPurseCounterSql,
+    // 8: credits waiting for their card, and the functions counters claim them through.
+    [] { return CardCreditsTableSql() + CardCreditsAccessSql(); },
 };
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {
@@ -130,7 +134,8 @@ SchemaChange InitCentralSchema(const CentralDatabase& db) {
         change.to = version + 1;
     }
     if (change.from == kCentralSchemaVersion) {
-        db.Execute(CentralRolesSql());  // roles dropped by hand, or a cluster restored without
+        // Roles dropped by hand, or a cluster restored without them.
+        db.Execute(CentralRolesSql() + CardCreditsAccessSql());
     }
     transaction.Commit();
     return change;

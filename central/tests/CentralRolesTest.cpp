@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "JournalFixtures.h"
 #include "PostgresServer.h"
+#include "central/CardCredits.h"
 #include "central/CentralRows.h"
 #include "central/CentralSchema.h"
 #include "central/JournalShipper.h"
@@ -173,6 +177,56 @@ TEST_F(CentralRolesTest, InitAgainChangesNothingAndARemovedCounterCanNoLongerLog
     EXPECT_THROW(As(renewed), CentralError);
     EXPECT_NE(Contents(), before);
     EXPECT_EQ(owner_->QueryValue<int64_t>("SELECT count(*) FROM kx_rows WHERE journal_no = 1"), 12);
+}
+
+// Two counters that see one card at once: the database gives its credit to one of them, and only
+// that one can give it back.
+TEST_F(CentralRolesTest, ACreditIsClaimedByOneCounterAndGivenBackOnlyByIt) {
+    const int64_t credit = AddCredit(*owner_, "0A0B0C0D", 8000, "总部充值");
+    EXPECT_EQ(PendingCredits(*owner_),
+              (std::vector<PendingCredit>{{credit, "0A0B0C0D", 8000, "总部充值"}}));
+    const CentralDatabase first = As(first_);
+    const CentralDatabase second = As(second_);
+    std::optional<uint32_t> firstGot;
+    std::optional<uint32_t> secondGot;
+    {  // the first claim holds the credit until it commits; the second waits for it meanwhile
+        CentralTransaction holding(first);
+        firstGot = ClaimCredit(first, credit, "0A0B0C0D", "0042", "07");
+        std::thread other(
+            [&] { secondGot = ClaimCredit(second, credit, "0A0B0C0D", "0042", "08"); });
+        for (int i = 0;
+             i < 200 && owner_->QueryValue<int64_t>("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                    "application_name = 'roles test counter' AND "
+                                                    "wait_event_type = 'Lock'") == 0;
+             ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        holding.Commit();
+        other.join();
+    }
+    EXPECT_EQ(firstGot, 8000u);
+    EXPECT_EQ(secondGot, std::nullopt);
+    EXPECT_TRUE(PendingCredits(*owner_).empty());
+    // A counter claims as the shop and counter of its role, whatever it says.
+    EXPECT_EQ(owner_->QueryValue<std::string>(
+                  "SELECT claimed_by || ' ' || claim_shop || '/' || claim_counter FROM "
+                  "kx_card_credits"),
+              first_.role + " 0042/07");
+    EXPECT_FALSE(ReleaseCredit(second, credit, "0042", "07"));
+    EXPECT_TRUE(ReleaseCredit(first, credit, "", ""));
+    EXPECT_EQ(PendingCredits(*owner_).size(), 1u);
+    EXPECT_EQ(ClaimCredit(second, credit, "0A0B0C0E", "", ""), std::nullopt) << "another card";
+    EXPECT_EQ(ClaimCredit(second, credit, "0A0B0C0D", "", ""), 8000u);
+    // Reading the credits is every counter's; changing them only through the functions.
+    EXPECT_EQ(first.QueryValue<int64_t>("SELECT count(*) FROM kx_card_credits"), 1);
+    for (const char* sql : {
+             "UPDATE kx_card_credits SET claimed = NULL, claimed_by = NULL, claim_shop = NULL, "
+             "claim_counter = NULL",
+             "INSERT INTO kx_card_credits (serial, cents, reason) VALUES ('0A0B0C0D', 1, 'x')",
+             "DELETE FROM kx_card_credits",
+         }) {
+        EXPECT_THROW(first.Query(sql), CentralError) << sql;
+    }
 }
 
 }  // namespace

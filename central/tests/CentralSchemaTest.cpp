@@ -9,8 +9,9 @@ namespace {
 
 using test::PostgresServer;
 
-// What a database made before the purse counter lacks.
-constexpr const char* kDropPurseCounter = "ALTER TABLE kx_rows DROP COLUMN purse_counter; ";
+// What a database made before the purse counter lacks: the column, and the credits after it.
+constexpr const char* kDropPurseCounter =
+    "ALTER TABLE kx_rows DROP COLUMN purse_counter; DROP TABLE kx_card_credits; ";
 
 class CentralSchemaTest : public ::testing::Test {
   protected:
@@ -55,6 +56,7 @@ TEST_F(CentralSchemaTest, AVersion2DatabaseGetsTheBlocklist) {
     EXPECT_EQ(change.to, kCentralSchemaVersion);
     EXPECT_EQ(CentralId(db), id);
     EXPECT_EQ(db.QueryValue<int64_t>("SELECT count(*) FROM kx_card_blocks"), 0);
+    EXPECT_EQ(db.QueryValue<int64_t>("SELECT count(*) FROM kx_card_credits"), 0);
 }
 
 // A database made before the binding row takes its kind, its rows kept.

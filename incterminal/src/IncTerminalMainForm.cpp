@@ -22,6 +22,7 @@ const MoneyWindowKind kIncWindow{
     QRect(382, 346, 282, 27),
     24,
     Qt::black,
+    true,
 };
 
 }  // namespace

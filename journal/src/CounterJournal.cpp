@@ -436,9 +436,13 @@ int64_t CounterJournal::StartAfter(const JournalLink& link) {
     return seq;
 }
 
+std::string CreditCheck(int64_t creditId) {
+    return "credit " + std::to_string(creditId);
+}
+
 int64_t CounterJournal::BeginIntent(const std::string& serial, uint32_t balanceRead, uint32_t cents,
-                                    MoneyDirection direction,
-                                    std::optional<uint32_t> purseCounter) {
+                                    MoneyDirection direction, std::optional<uint32_t> purseCounter,
+                                    std::optional<int64_t> creditId) {
     if (broken_ && FilesStamp() != brokenStamp_) {
         VerifyIntegrity();  // something changed since: perhaps it was mended, or sealed
     }
@@ -453,6 +457,9 @@ int64_t CounterJournal::BeginIntent(const std::string& serial, uint32_t balanceR
     row.amount = cents;
     row.direction = direction;
     row.purseCounter = purseCounter;
+    if (creditId) {
+        row.check = CreditCheck(*creditId);
+    }
     return Write([&](Store& store) { return store.Append(row); });
 }
 

@@ -12,14 +12,14 @@ constexpr uint8_t kBinding = 8;
 
 enum Need { Never, May, Must };
 
-// Which fields each kind carries (the check text: observations' check result, links' reason,
-// bindings' folder).
+// Which fields each kind carries (the check text: observations' check result, the pending credit
+// an intent applies, links' reason, bindings' folder).
 struct Fields {
     Need balance, points, amount, direction, intent, outcome, settlement, text, purseCounter;
 };
 constexpr Fields kFields[] = {
     {May, May, Never, Never, Never, Never, Never, May, May},         // observation
-    {Must, Never, May, Must, Never, Never, Never, Never, May},       // intent
+    {Must, Never, May, Must, Never, Never, Never, May, May},         // intent
     {May, Never, Never, Never, Must, Must, Never, Never, May},       // outcome
     {Must, Never, Never, Never, Must, Never, Must, Never, May},      // confirmation
     {Never, Never, Never, Never, Never, Never, Never, May, Never},   // link

@@ -1,10 +1,12 @@
 #include "payterminal/MoneyWindow.h"
 
 #include <QShowEvent>
+#include <algorithm>
 
 #include "payterminal/Cents.h"
 #include "payterminal/CommonAmounts.h"
 #include "settings/TerminalOptions.h"
+#include "terminal/CreditClaims.h"
 #include "widgets/ActionButton.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Controls.h"
@@ -30,6 +32,7 @@ const QString kNotHeldCardPrefix = QStringLiteral("此卡不是结果未知的�
 const QString kCloseAnywaySuffix = QStringLiteral("\n关闭后此笔留待核对，确定关闭吗？");
 const QString kNoRechargeKeysMessage =
     QStringLiteral("此密钥文件没有充值权限（无密钥B），不能充值，请使用充值柜台的密钥文件！");
+const QString kCreditWord = QStringLiteral("款项 ");
 const auto kFailureButtons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
 constexpr int kFieldPixels = 24;
 
@@ -100,6 +103,9 @@ MoneyWindow::MoneyWindow(const MoneyWindowKind& kind, CardAccess& card, MessageB
     atReprint = AddAction(this, "atReprint", QStringLiteral("重打凭条[F8]"), Qt::Key_F8);
     atReprint->setEnabled(false);
     connect(atReprint, &QAction::triggered, this, &MoneyWindow::atReprintExecute);
+    atCredits = AddAction(this, "atCredits", QStringLiteral("入账[F6]"), Qt::Key_F6);
+    atCredits->setEnabled(false);
+    connect(atCredits, &QAction::triggered, this, &MoneyWindow::atCreditsExecute);
 
     AddTitleButton(this, "SpeedButton5", {962, 2, 34, 19}, atMinimize, QStringLiteral("最小化"));
     AddTitleButton(this, "SpeedButton4", {996, 2, 31, 19}, atClose, QStringLiteral("关闭"));
@@ -231,6 +237,8 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
     // A new read begins: the last receipt is no longer the one at hand.
     receipts_.Forget();
     atReprint->setEnabled(false);
+    atCredits->setEnabled(false);
+    offered_.clear();
     awaitingNewAmount_ = false;
     TMemberCardImage image;
     int result = 0;
@@ -290,6 +298,7 @@ MoneyWindow::ReadOutcome MoneyWindow::ReadAndShowCard() {
         moneyAction->setEnabled(false);
         showMessage(layerProblem);
     }
+    OfferCredits(read);
     return read;
 }
 
@@ -345,6 +354,15 @@ void MoneyWindow::HeldActionMade(const UnsettledAction& held, uint32_t balance) 
 }
 
 void MoneyWindow::HeldActionNotMade(const UnsettledAction& held) {
+    if (held.creditId) {  // the card never got it: pending again, for this counter or another
+        const QString text = kCreditWord + QString::number(*held.creditId) +
+                             QStringLiteral(" 未入账：") + YuanText(held.cents) +
+                             QStringLiteral(" 元") + kConfirmedSuffix;
+        showMessage(text);
+        showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+        ReleaseClaim(*held.creditId);
+        return;
+    }
     const QString word = QString::fromUtf8(kind_.actionWord);
     const QString text = word + QStringLiteral("未完成：") + YuanText(held.cents) +
                          QStringLiteral(" 元") + kConfirmedSuffix +
@@ -456,16 +474,41 @@ std::optional<TMemberCardImage> MoneyWindow::ReReadCard() {
     return image;
 }
 
-void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents,
-                                    std::optional<int64_t> intent) {
+MoneyWindow::RecordedChange MoneyWindow::RecordValueChange(const ValueChange& change,
+                                                           uint32_t cents,
+                                                           std::optional<int64_t> intent) {
     const std::optional<TMemberCardImage> reRead =
         NeedsReRead(change) ? ReReadCard() : std::nullopt;
-    const SettledChange settled =
-        SettleValueChange(kind_.direction, change, cents, FLastSerial, reRead);
-    const std::string journalProblem = journal_.RecordChange(intent, change, settled);
-    if (settled.balance) {
-        suiCurStoreMoney->setValue(*settled.balance / 100.0);
+    RecordedChange recorded;
+    recorded.settled = SettleValueChange(kind_.direction, change, cents, FLastSerial, reRead);
+    recorded.journalProblem = journal_.RecordChange(intent, change, recorded.settled);
+    if (recorded.settled.balance) {
+        suiCurStoreMoney->setValue(*recorded.settled.balance / 100.0);
     }
+    return recorded;
+}
+
+QString MoneyWindow::UnchangedText(CardOutcome outcome) const {
+    switch (outcome) {
+        case CardOutcome::Failed:
+            return QString::fromUtf8(kind_.failureMessage);
+        case CardOutcome::OtherCard:
+            return kOtherCardMessage;
+        case CardOutcome::BalanceTooLow:
+            return kBalanceTooLowMessage;
+        case CardOutcome::BalanceTooHigh:
+            return kBalanceTooLargeMessage;
+        case CardOutcome::Done:
+        case CardOutcome::Confirmed:
+        case CardOutcome::Unknown:
+            break;
+    }
+    return {};
+}
+
+void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents,
+                                    std::optional<int64_t> intent) {
+    const auto [settled, journalProblem] = RecordValueChange(change, cents, intent);
     QString text;
     switch (settled.outcome) {
         case CardOutcome::Done:
@@ -484,28 +527,180 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents,
             return;
         }
         case CardOutcome::Failed:
-            text = QString::fromUtf8(kind_.failureMessage);
+            text = UnchangedText(settled.outcome);
             amountField->setValue(0);
             break;
-        // Nothing happened, or nobody knows yet: the amount stays for the next try.
-        case CardOutcome::OtherCard:
-            text = kOtherCardMessage;
-            break;
-        case CardOutcome::BalanceTooLow:
-            text = kBalanceTooLowMessage;
-            break;
-        case CardOutcome::BalanceTooHigh:
-            text = kBalanceTooLargeMessage;
-            break;
         case CardOutcome::Unknown:
-            unsettled_ = UnsettledAction{FLastSerial, etMemberCode->text(), change.balanceBefore,
-                                         cents, intent};
+            unsettled_ =
+                UnsettledAction{FLastSerial, etMemberCode->text(), change.balanceBefore, cents,
+                                intent,      std::nullopt};
             text = HeldText(*unsettled_);
+            break;
+        // Nothing happened: the amount stays for the next try.
+        case CardOutcome::OtherCard:
+        case CardOutcome::BalanceTooLow:
+        case CardOutcome::BalanceTooHigh:
+            text = UnchangedText(settled.outcome);
             break;
     }
     showMessage(text);
     showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
     showJournalProblem(journalProblem);
+}
+
+void MoneyWindow::OfferCredits(const ReadOutcome& read) {
+    if (!kind_.appliesCredits || !read.readOk || read.check != TCardCheck::ccOk || read.blocked ||
+        read.refused || unsettled_) {
+        return;
+    }
+    uint64_t total = 0;
+    for (const PendingCredit& credit : cardList_.CreditsOf(etMemberCode->text().toStdString())) {
+        if (!claimedHere_.contains(credit.id)) {
+            offered_.push_back(credit);
+            total += credit.cents;
+        }
+    }
+    if (offered_.empty()) {
+        return;
+    }
+    atCredits->setEnabled(true);
+    showMessage(lbMessageInfo->text() + QStringLiteral(" 此卡有待入账款项 ") +
+                QString::number(offered_.size()) + QStringLiteral(" 笔，共 ") +
+                YuanText(static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX))) +
+                QStringLiteral(" 元，请按[F6]入账"));
+}
+
+void MoneyWindow::atCreditsExecute() {
+    if (offered_.empty()) {
+        return;
+    }
+    const std::vector<PendingCredit> credits = offered_;
+    QString list;
+    for (const PendingCredit& credit : credits) {
+        list += QLatin1Char('\n') + kCreditWord + QString::number(credit.id) +
+                QStringLiteral("：") + YuanText(credit.cents) + QStringLiteral(" 元，") +
+                QString::fromStdString(credit.reason);
+    }
+    if (boxes_.show(this, {kBoxCaption,
+                           QStringLiteral("为卡号 ") + etMemberCode->text() +
+                               QStringLiteral(" 入账：") + list + QStringLiteral("\n确定入账吗？"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Question}) !=
+        QMessageBox::Yes) {
+        return;
+    }
+    // Applied to the card the clerk agreed to, as it is now.
+    const uint32_t agreedSerial = FLastSerial;
+    const ReadOutcome read = ReadAndShowCard();
+    if (read.readOk && FLastSerial != agreedSerial) {
+        atCredits->setEnabled(false);
+        moneyAction->setEnabled(false);
+        showMessage(kOtherCardMessage);
+        showResultBox(kOtherCardMessage, kFailureButtons, QMessageBox::NoIcon);
+        return;
+    }
+    if (!atCredits->isEnabled()) {  // the read failed, refused the card or holds an action
+        return;
+    }
+    atCredits->setEnabled(false);
+    offered_.clear();
+    uint32_t balance = read.balanceCents;
+    for (const PendingCredit& credit : credits) {
+        if (!ApplyCredit(credit, balance)) {
+            return;
+        }
+    }
+}
+
+bool MoneyWindow::ApplyCredit(const PendingCredit& credit, uint32_t& balance) {
+    const QString name = kCreditWord + QString::number(credit.id);
+    if (!BalanceAfterCredit(balance, credit.cents)) {
+        showMessage(kBalanceTooLargeMessage);
+        showResultBox(kBalanceTooLargeMessage, kFailureButtons, QMessageBox::NoIcon);
+        return false;
+    }
+    CreditClaim claim;
+    {
+        BusyCursor busy;
+        claim = ClaimPendingCredit(programFolder_, credit);
+    }
+    if (claim.result == CreditClaim::Result::Unreachable) {
+        const QString text =
+            QStringLiteral("无法连接中心数据库，未入账：") + QString::fromStdString(claim.problem);
+        showMessage(text);
+        showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+        return false;
+    }
+    if (claim.result == CreditClaim::Result::Gone) {
+        const QString text = name + QStringLiteral(" 已由其他柜台入账，此处不再入账");
+        showMessage(text);
+        showResultBox(text, QMessageBox::Ok, QMessageBox::Information);
+        return true;
+    }
+    claimedHere_.insert(credit.id);
+    if (!BalanceAfterCredit(balance, claim.cents)) {
+        showMessage(kBalanceTooLargeMessage);
+        showResultBox(kBalanceTooLargeMessage, kFailureButtons, QMessageBox::NoIcon);
+        ReleaseClaim(credit.id);
+        return false;
+    }
+    std::optional<int64_t> intent;
+    try {
+        intent = journal_.BeginIntent(etMemberCode->text().toStdString(), balance, claim.cents,
+                                      MoneyDirection::Credit, card_.LastPurseCounter(), credit.id);
+    } catch (const JournalError& error) {
+        showMessage(QString::fromUtf8(error.what()));
+        showResultBox(QString::fromUtf8(error.what()), kFailureButtons, QMessageBox::NoIcon);
+        ReleaseClaim(credit.id);
+        return false;
+    }
+    ValueChange change;
+    {
+        BusyCursor busy;
+        change = card_.Credit(portIndex(), model(), claim.cents, FLastSerial);
+    }
+    const auto [settled, journalProblem] = RecordValueChange(change, claim.cents, intent);
+    QString text;
+    if (settled.outcome == CardOutcome::Done || settled.outcome == CardOutcome::Confirmed) {
+        text = name + QStringLiteral(" 入账成功：") + YuanText(claim.cents) +
+               QStringLiteral(" 元") +
+               (settled.outcome == CardOutcome::Confirmed ? kConfirmedSuffix : QString());
+        showMessage(text);
+        showResultBox(text, QMessageBox::Ok, QMessageBox::Question);
+        PrintReceipt(claim.cents, settled.balance.value_or(0), intent);
+        showJournalProblem(journalProblem);
+        balance = settled.balance.value_or(balance);
+        return true;
+    }
+    if (settled.outcome == CardOutcome::Unknown) {  // the claim stays until a read settles it
+        moneyAction->setEnabled(false);
+        unsettled_ = UnsettledAction{
+            FLastSerial, etMemberCode->text(), change.balanceBefore, claim.cents, intent,
+            credit.id};
+        text = HeldText(*unsettled_);
+    } else {
+        text = name + QStringLiteral(" 未入账：") + UnchangedText(settled.outcome);
+        ReleaseClaim(credit.id);
+    }
+    showMessage(text);
+    showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+    showJournalProblem(journalProblem);
+    return false;
+}
+
+void MoneyWindow::ReleaseClaim(int64_t creditId) {
+    std::string problem;
+    {
+        BusyCursor busy;
+        problem = ReleasePendingCredit(programFolder_, creditId);
+    }
+    if (problem.empty()) {
+        claimedHere_.erase(creditId);
+        return;
+    }
+    // Never offered again from here: the claim stands, for the head office to settle.
+    showMessage(lbMessageInfo->text() + QLatin1Char(' ') + kCreditWord + QString::number(creditId) +
+                QStringLiteral(" 仍由本柜台领取，请联系总部核对：") +
+                QString::fromStdString(problem));
 }
 
 void MoneyWindow::showJournalProblem(const std::string& problem) {

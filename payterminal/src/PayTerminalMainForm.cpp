@@ -26,6 +26,7 @@ const MoneyWindowKind kPayWindow{
     QRect(190, 370, 282, 50),
     48,
     Qt::red,
+    false,
 };
 
 }  // namespace

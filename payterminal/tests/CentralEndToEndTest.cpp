@@ -1,6 +1,7 @@
 // Two counters of two shops, each its own installation shipping to a real PostgreSQL server: the
 // money windows over the real card layer and the simulated reader, a card copied (same serial,
-// same dump) and spent at both, and the central check that finds it.
+// same dump) and spent at both, and the central check that finds it; a card blocked centrally; a
+// lost card's balance carried to its replacement.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +37,7 @@ class CentralEndToEndTest : public QObject {
     void initTestCase();
     void aCardCopiedAndSpentAtTwoShopsIsFoundCentrally();
     void aCardBlockedCentrallyIsRefusedAfterEachCountersPull();
+    void aLostCardsBalanceReachesItsReplacementOnceThoughTwoCountersSeeIt();
 
   private:
     // An installation of one counter: its settings ship to the test server; kxaudit beside it.
@@ -47,6 +49,14 @@ class CentralEndToEndTest : public QObject {
     void place(const QString& dump) const { kxcard({"place", dump, "--dist", reader_.path()}); }
     // Ships the installation's journal; a background ship of it may still be running.
     void ship(const QTemporaryDir& folder) const;
+    // `kxaudit pull` of the installation: its output.
+    QString pull(const QTemporaryDir& folder) const {
+        const Run run = Program(folder.filePath("kxaudit"), {"pull"});
+        [&] { QVERIFY2(run.exitCode == 0, qPrintable(run.out)); }();
+        return run.out;
+    }
+    // The installation's settings with its database out of reach, and back.
+    void goOffline(const QTemporaryDir& folder, bool offline) const;
 
     QTemporaryDir reader_;  // the simulated reader both counters use (LibaryDir/)
     QTemporaryDir shopA_;
@@ -96,6 +106,19 @@ void CentralEndToEndTest::ship(const QTemporaryDir& folder) const {
         run = Program(folder.filePath("kxaudit"), {"ship"});
     }
     QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+}
+
+void CentralEndToEndTest::goOffline(const QTemporaryDir& folder, bool offline) const {
+    QFile file(folder.filePath("DataBase/KXConF.ini"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    if (offline) {
+        text.replace("\r\nPort=", "\r\nPort=1\r\nOldPort=");
+    } else {
+        text.replace("\r\nPort=1\r\nOldPort=", "\r\nPort=");
+    }
+    WriteSettingsFile(folder.path(), text);
 }
 
 void CentralEndToEndTest::aCardCopiedAndSpentAtTwoShopsIsFoundCentrally() {
@@ -177,20 +200,88 @@ void CentralEndToEndTest::aCardBlockedCentrallyIsRefusedAfterEachCountersPull() 
     QCOMPARE(pay(lost, shopA_), "此卡已停用：挂失");
 
     // Shop B offline: its pull fails and leaves the list as it was.
-    const QString settings = shopB_.filePath("DataBase/KXConF.ini");
-    QFile file(settings);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray online = file.readAll();
-    file.close();
-    QByteArray offline = online;
-    offline.replace("\r\nPort=", "\r\nPort=1\r\nOldPort=");
-    WriteSettingsFile(shopB_.path(), offline);
+    goOffline(shopB_, true);
     QCOMPARE(Program(shopB_.filePath("kxaudit"), {"pull"}).exitCode, 3);
     QCOMPARE(pay(lost, shopB_), "此卡已停用：挂失");
-    WriteSettingsFile(shopB_.path(), online);
+    goOffline(shopB_, false);
     // Spent 10.00 once, at shop B before its pull; never after.
     const Run read = Program(KX_KXCARD, {"read", "--dist", reader_.path()});
     QVERIFY2(read.out.contains("\"StoreMoney\":7000}"), qPrintable(read.out));
+}
+
+// A member loses a card that was last seen at 70.00; the head office replaces it. Both shops'
+// recharge counters pull the credit and see the new card: shop B, cut off, applies nothing; shop A
+// applies it; shop B, back online with its list from before, finds it claimed. The new card
+// holds 70.00 once, and the lost card is refused.
+void CentralEndToEndTest::aLostCardsBalanceReachesItsReplacementOnceThoughTwoCountersSeeIt() {
+    const QString lost = reader_.filePath("lost2.mfd");
+    const QString replacement = reader_.filePath("new.mfd");
+    kxcard({"issue", lost, "--name", "孙八", "--balance", "80.00", "--serial", "0D0D0D01"});
+    kxcard({"issue", replacement, "--name", "孙八", "--serial", "0E0E0E01"});
+    CardAccess cardLayer;
+    place(lost);
+    {
+        ShownWindow window(Terminal::Pay, cardLayer, shopA_.path());
+        window.key(Qt::Key_F10);
+        window.amount()->setText("10.00");
+        window.key(Qt::Key_F5);
+        QCOMPARE(window.message()->text(), "成功支付：10.00 元");
+    }
+    ship(shopA_);
+    const QString database =
+        QString::fromStdString(PostgresServer::Shared().SocketConnInfo(kDatabase));
+    const Run replaced = Program(KX_KXAUDIT, {"card", "replace", "0d0d0d01", "0e0e0e01", "--db",
+                                              database, "--format", "json"});
+    QVERIFY2(replaced.exitCode == 0 && replaced.out.contains("\"cents\": 7000"),
+             qPrintable(replaced.out));
+    const QString credit =
+        QString::fromStdString(PostgresServer::Shared()
+                                   .Sql(kDatabase, "SELECT max(id) FROM kx_card_credits")
+                                   .rows.at(0)
+                                   .at(0)
+                                   .value_or(""));
+    QVERIFY2(pull(shopA_).contains("1 credit pending"), "shop A's pull");
+    QVERIFY2(pull(shopB_).contains("1 credit pending"), "shop B's pull");
+
+    place(replacement);
+    const QString offer = "读取会员数据成功！ 此卡有待入账款项 1 笔，共 70.00 元，请按[F6]入账";
+    // F10, then F6 answered yes; the message line after each.
+    const auto applyAt = [&](const QTemporaryDir& folder) {
+        ShownWindow window(Terminal::Inc, cardLayer, folder.path());
+        window.key(Qt::Key_F10);
+        const QString read = window.message()->text();
+        window.key(Qt::Key_F6);
+        return QStringList{read, window.message()->text()};
+    };
+    goOffline(shopB_, true);
+    QStringList said = applyAt(shopB_);
+    QCOMPARE(said[0], offer);
+    QVERIFY2(said[1].startsWith("无法连接中心数据库，未入账："), qPrintable(said[1]));
+    goOffline(shopB_, false);
+    QCOMPARE(applyAt(shopA_), (QStringList{offer, "款项 " + credit + " 入账成功：70.00 元"}));
+    QCOMPARE(applyAt(shopB_),
+             (QStringList{offer, "款项 " + credit + " 已由其他柜台入账，此处不再入账"}));
+    QVERIFY2(!pull(shopB_).contains("pending"), "shop B's second pull");
+    QCOMPARE(applyAt(shopB_)[0], "读取会员数据成功！");
+    const Run read = Program(KX_KXCARD, {"read", "--dist", reader_.path()});
+    QVERIFY2(read.out.contains("\"StoreMoney\":7000}"), qPrintable(read.out));
+
+    // The credit is journaled as such, and shipped with the rest.
+    ship(shopA_);
+    QCOMPARE(PostgresServer::Shared()
+                 .Sql(kDatabase,
+                      "SELECT count(*) FROM kx_rows WHERE kind = 2 AND serial = "
+                      "'0E0E0E01' AND card_check = 'credit " +
+                          credit.toStdString() + "'")
+                 .rows.at(0)
+                 .at(0)
+                 .value_or(""),
+             std::string("1"));
+
+    place(lost);
+    ShownWindow window(Terminal::Inc, cardLayer, shopB_.path());
+    window.key(Qt::Key_F10);
+    QCOMPARE(window.message()->text(), "此卡已停用：已补卡 0E0E0E01");
 }
 
 }  // namespace

@@ -129,11 +129,12 @@ TerminalJournal::HeldConfirmation TerminalJournal::ConfirmHeld(std::optional<int
 
 std::optional<int64_t> TerminalJournal::BeginIntent(const std::string& serial, uint32_t balanceRead,
                                                     uint32_t cents, MoneyDirection direction,
-                                                    std::optional<uint32_t> purseCounter) {
+                                                    std::optional<uint32_t> purseCounter,
+                                                    std::optional<int64_t> creditId) {
     if (!journal_) {
         return std::nullopt;
     }
-    return journal_->BeginIntent(serial, balanceRead, cents, direction, purseCounter);
+    return journal_->BeginIntent(serial, balanceRead, cents, direction, purseCounter, creditId);
 }
 
 std::string TerminalJournal::RecordChange(std::optional<int64_t> intent, const ValueChange& change,

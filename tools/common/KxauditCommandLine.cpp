@@ -30,8 +30,9 @@ tool::ToolSpec MakeTable() {
         .description =
             "Reads counter journals: totals, card histories, pending outcomes, and the "
             "integrity of each journal; seals a broken journal; ships a journal to the central "
-            "database and reads the same answers there; keeps the central blocklist and the "
-            "counters' roles. Without --journal a command reads the File key of [KXJournal] in "
+            "database and reads the same answers there; keeps the central blocklist, the credits "
+            "waiting for their cards and the counters' roles. Without --journal a command reads "
+            "the File key of [KXJournal] in "
             "DataBase/KXConF.ini beside kxaudit; without --db the central database is the one "
             "those settings name.",
         .commands =
@@ -128,11 +129,26 @@ tool::ToolSpec MakeTable() {
                  1,
                  "takes a card off the central blocklist",
                  {kDb, kTextFormat}},
+                {"card credit",
+                 "SERIAL AMOUNT",
+                 2,
+                 2,
+                 "money paid in at the head office for a card (AMOUNT in yuan, at most two "
+                 "decimals): a credit its next recharge counter applies with F6",
+                 {{"--reason", "TEXT", "what for, one line the counters show"}, kDb, kTextFormat}},
+                {"card replace",
+                 "OLD NEW",
+                 2,
+                 2,
+                 "a lost card: blocks OLD and credits NEW with OLD's last balance the central "
+                 "database knows",
+                 {kDb, kTextFormat}},
                 {"pull",
                  "",
                  0,
                  0,
-                 "fetches the central blocklist into the card list file beside the journal",
+                 "fetches the central blocklist and the pending credits into the card list file "
+                 "beside the journal",
                  {kJournal, kDb, kTextFormat}},
             },
         .exits =

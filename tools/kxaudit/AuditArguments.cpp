@@ -79,6 +79,9 @@ AuditArguments ReadAuditArguments(const tool::ParsedCommand& parsed) {
     if (!parsed.arguments.empty()) {
         arguments.serial = parsed.arguments.front();
     }
+    if (parsed.arguments.size() > 1) {
+        arguments.second = parsed.arguments[1];
+    }
     if (arguments.from && arguments.to && *arguments.from > *arguments.to) {
         throw UsageError("--from " + *arguments.from + " is after --to " + *arguments.to);
     }

@@ -23,6 +23,8 @@ int RunCentralRemoveCounter(const AuditArguments& arguments);
 int RunJournalSeal(const AuditArguments& arguments);
 int RunCardBlock(const AuditArguments& arguments);
 int RunCardUnblock(const AuditArguments& arguments);
+int RunCardCredit(const AuditArguments& arguments);
+int RunCardReplace(const AuditArguments& arguments);
 int RunPull(const AuditArguments& arguments);
 
 // What a pull of the central blocklist into the card list file beside a journal did.
@@ -30,6 +32,7 @@ struct CardListPulled {
     std::filesystem::path file;
     int64_t version = 0;
     int64_t blocked = 0;   // cards on the list
+    int64_t credits = 0;   // pending credits in the file
     bool current = false;  // the file held this version already: nothing written
     int64_t since = 0;     // the version the changes came after, 0 for the start
     int64_t changes = 0;

@@ -1,5 +1,5 @@
-// kxaudit pull: fetches the central blocklist into the card list
-// file beside the journal, only the changes since the version that file holds.
+// kxaudit pull: fetches the central blocklist into the card list file beside the journal, only
+// the changes since the version that file holds, and every pending credit.
 
 #include <cstdio>
 
@@ -23,6 +23,7 @@ CardListPulled PullCardListBeside(const std::filesystem::path& journal, const Ce
     const CardListPull pull = PullCardList(db, held.list);
     pulled.version = pull.list.version;
     pulled.blocked = static_cast<int64_t>(pull.list.blocked.size());
+    pulled.credits = static_cast<int64_t>(pull.list.credits.size());
     pulled.current = held.list && *held.list == pull.list;
     if (!pulled.current) {
         WriteCardListFile(pulled.file, pull.list);
@@ -34,7 +35,10 @@ CardListPulled PullCardListBeside(const std::filesystem::path& journal, const Ce
 
 std::string CardListPulledText(const CardListPulled& pulled) {
     const std::string blocked =
-        std::to_string(pulled.blocked) + (pulled.blocked == 1 ? " card" : " cards") + " blocked";
+        std::to_string(pulled.blocked) + (pulled.blocked == 1 ? " card" : " cards") + " blocked" +
+        (pulled.credits == 0 ? ""
+                             : ", " + std::to_string(pulled.credits) +
+                                   (pulled.credits == 1 ? " credit" : " credits") + " pending");
     const std::string version = std::to_string(pulled.version);
     if (pulled.current) {
         return PathToUtf8(pulled.file) + ": the card list is current (version " + version + ", " +
@@ -56,6 +60,7 @@ std::string CardListPulledJson(const CardListPulled& pulled) {
         .Number("since", pulled.since)
         .Number("changes", pulled.changes)
         .Number("blocked", pulled.blocked)
+        .Number("credits", pulled.credits)
         .Written();
 }
 

@@ -33,6 +33,8 @@ constexpr struct {
     {"journal seal", kx::audit::RunJournalSeal},
     {"card block", kx::audit::RunCardBlock},
     {"card unblock", kx::audit::RunCardUnblock},
+    {"card credit", kx::audit::RunCardCredit},
+    {"card replace", kx::audit::RunCardReplace},
     {"pull", kx::audit::RunPull},
 };
 

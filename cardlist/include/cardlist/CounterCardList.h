@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cardlist/CardList.h"
 
@@ -32,6 +33,8 @@ class CounterCardList {
     };
     // What the list in use says of the card (its member number, as the windows show it).
     Verdict Check(const std::string& serial);
+    // The card's pending credits on the list in use; none when off.
+    std::vector<PendingCredit> CreditsOf(const std::string& serial);
 
   private:
     void Refresh();

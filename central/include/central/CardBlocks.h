@@ -28,7 +28,7 @@ int64_t BlockCard(const CentralDatabase& db, const std::string& serial, const st
 std::optional<int64_t> UnblockCard(const CentralDatabase& db, const std::string& serial);
 
 struct CardListPull {
-    CardList list;        // the list as of the database's version
+    CardList list;        // the list as of the database's version, with every pending credit
     int64_t since = 0;    // the version the changes were fetched from (0: the whole list)
     int64_t changes = 0;  // cards blocked, reblocked or unblocked since then
 };

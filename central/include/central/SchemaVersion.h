@@ -4,6 +4,6 @@
 
 namespace kx {
 
-inline constexpr int kCentralSchemaVersion = 7;
+inline constexpr int kCentralSchemaVersion = 8;
 
 }  // namespace kx

@@ -54,6 +54,8 @@ CardObservation ObservationOfRead(TCardCheck check, const TMemberRecord& record)
 
 // The check of a blocked card's refusal (CounterJournal::RecordBlockedCard).
 inline constexpr const char* kBlockedCheck = "blocked";
+// The check of an intent that applies a pending credit of the central database: "credit <id>".
+std::string CreditCheck(int64_t creditId);
 
 struct JournalTime {
     int64_t utcMillis = 0;         // since 1970-01-01 00:00 UTC
@@ -125,10 +127,11 @@ class CounterJournal {
     // Committed before the value operation; its seq names the intent. Throws JournalError (the
     // window refuses the action with what()): the file or folder read-only, the disk full, the
     // journal locked for more than a second, a damaged file, or a chain that VerifyIntegrity
-    // found broken (Reason::BrokenChain).
+    // found broken (Reason::BrokenChain). creditId: the pending credit the intent applies.
     int64_t BeginIntent(const std::string& serial, uint32_t balanceRead, uint32_t cents,
                         MoneyDirection direction,
-                        std::optional<uint32_t> purseCounter = std::nullopt);
+                        std::optional<uint32_t> purseCounter = std::nullopt,
+                        std::optional<int64_t> creditId = std::nullopt);
     // One outcome per intent. Done needs the new balance; Refused needs a refusal other than
     // None. Throws std::invalid_argument for an intent that is not one, already has an outcome,
     // or a missing balance or refusal; JournalError when the row can't be written.

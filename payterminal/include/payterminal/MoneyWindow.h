@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "card/CardTransactions.h"
 #include "card/MemberCard.h"
@@ -47,6 +49,9 @@ struct MoneyWindowKind {
     QRect amountPlace;
     int amountPixels;
     QColor amountColour;
+    // The recharge window: a read shows the card's pending credits of the card list and F6
+    // applies them, each claimed in the central database first.
+    bool appliesCredits;
 };
 
 class MoneyWindow : public PictureWindow {
@@ -70,6 +75,7 @@ class MoneyWindow : public PictureWindow {
     QAction* atClose;
     QAction* atMinimize;
     QAction* atReprint;  // F8: the last receipt again, until the next read
+    QAction* atCredits;  // F6: the read card's pending credits, when the window applies them
 
     MoneyWindow(const MoneyWindowKind& kind, CardAccess& card, MessageBoxes& boxes,
                 std::filesystem::path programFolder);
@@ -96,6 +102,13 @@ class MoneyWindow : public PictureWindow {
         uint32_t balanceBefore = 0;
         uint32_t cents = 0;
         std::optional<int64_t> intent;
+        std::optional<int64_t> creditId;  // the pending credit it applies, claimed by this counter
+    };
+
+    // A value change settled (re-reading the card when in doubt), journaled and its balance shown.
+    struct RecordedChange {
+        SettledChange settled;
+        std::string journalProblem;
     };
 
     void FormCreate();
@@ -108,6 +121,20 @@ class MoneyWindow : public PictureWindow {
     // Tells the clerk what the debit or credit did to the card, reading it again when in doubt.
     void ReportValueChange(const ValueChange& change, uint32_t cents,
                            std::optional<int64_t> intent);
+    RecordedChange RecordValueChange(const ValueChange& change, uint32_t cents,
+                                     std::optional<int64_t> intent);
+    // What the clerk is told of a change that left the card as it was, or may have; empty for
+    // a change made and for an unknown one.
+    QString UnchangedText(CardOutcome outcome) const;
+    // The read card's pending credits on the message line, and F6 on, when there are any.
+    void OfferCredits(const ReadOutcome& read);
+    // F6: after the clerk's yes, claims and applies the credits offered one by one.
+    void atCreditsExecute();
+    // Claims the credit, then credits the card with it; `balance` is the card's before and, when
+    // true is returned, after it. False: stop, the message line says why.
+    bool ApplyCredit(const PendingCredit& credit, uint32_t& balance);
+    // A claim of this counter whose card was certainly not changed goes back to pending.
+    void ReleaseClaim(int64_t creditId);
     std::optional<TMemberCardImage> ReReadCard();
     // The read of the held action's card settles it; a read of another card keeps it.
     void SettleHeldAction(const ReadOutcome& read);
@@ -148,6 +175,8 @@ class MoneyWindow : public PictureWindow {
     CounterCardList cardList_;
     std::optional<UnsettledAction> unsettled_;
     bool awaitingNewAmount_ = false;
+    std::vector<PendingCredit> offered_;  // the read card's credits F6 applies
+    std::set<int64_t> claimedHere_;       // credits this window holds a claim on
 };
 
 }  // namespace kx

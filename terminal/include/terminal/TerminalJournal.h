@@ -65,10 +65,12 @@ class TerminalJournal {
     HeldConfirmation ConfirmHeld(std::optional<int64_t> intent, uint32_t balance);
 
     // Committed before the card is touched. Nothing when the journal is off; throws JournalError
-    // when the intent cannot be written: the action is then refused.
+    // when the intent cannot be written: the action is then refused. creditId: the pending credit
+    // the intent applies.
     std::optional<int64_t> BeginIntent(const std::string& serial, uint32_t balanceRead,
                                        uint32_t cents, MoneyDirection direction,
-                                       std::optional<uint32_t> purseCounter = std::nullopt);
+                                       std::optional<uint32_t> purseCounter = std::nullopt,
+                                       std::optional<int64_t> creditId = std::nullopt);
 
     // What became of the intent, then a background ship when shipping is on. Empty, or why it
     // could not be written (the card is already as the settlement says).

@@ -604,6 +604,53 @@ TEST_F(CentralTest, TheBlocklistReachesACounterAsItsChangesSinceItsVersion) {
     EXPECT_EQ(blocked(), "0A0B0C0E:raised 0A0B0C0F:copy ");
 }
 
+// A lost card's last balance the database knows goes to its replacement, once, as a credit every
+// counter pulls beside the lost card's block; money paid in at the head office the same way.
+TEST_F(CentralTest, AReplacementCardIsCreditedOnceWithTheLostCardsLastShippedBalance) {
+    Busy(counters_.At("a"), 2);  // C1000000 and C1000001: 50.00, paid 1.20, read at 48.80
+    ASSERT_EQ(Ship("a").exitCode, 0);
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), {"--db", ConnInfo()});
+        return Run(args);
+    };
+    Outcome outcome = run({"card", "replace", "c1000000", "0D0D0D0D"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "card C1000000 blocked (card list version 1): replaced by card 0D0D0D0D\n"
+              "card 0D0D0D0D: credit 1 of 48.80 yuan, the last balance of card C1000000, waits "
+              "for its next recharge counter\n");
+    outcome = run({"card", "replace", "C1000000", "0E0E0E0E"});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find("card C1000000 was replaced by card 0D0D0D0D before (credit 1): "
+                               "nothing changed"),
+              std::string::npos)
+        << outcome.err;
+    outcome = run({"card", "replace", "0F0F0F0F", "0E0E0E0E"});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find("no row shipped to the central database tells the balance of card "
+                               "0F0F0F0F: nothing changed"),
+              std::string::npos)
+        << outcome.err;
+    outcome = run({"card", "credit", "0d0d0d0d", "100.5", "--reason", "总部充值"});
+    EXPECT_EQ(outcome.out,
+              "card 0D0D0D0D: credit 2 of 100.50 yuan waits for its next recharge counter: "
+              "总部充值\n");
+    EXPECT_EQ(Scalar("SELECT string_agg(serial || ' ' || cents, ',' ORDER BY id) FROM "
+                     "kx_card_credits"),
+              "0D0D0D0D 4880,0D0D0D0D 10050");
+    EXPECT_EQ(Scalar("SELECT string_agg(serial, ',') FROM kx_card_blocks WHERE blocked"),
+              "C1000000");
+
+    outcome = Run({"pull", "--journal", counters_.Path("a"), "--db", ConnInfo()});
+    EXPECT_NE(outcome.out.find("; 1 card blocked, 2 credits pending\n"), std::string::npos)
+        << outcome.out;
+    const CardList held = ReadCardListFile(CardListFileBeside(counters_.Path("a"))).list.value();
+    EXPECT_EQ(held.CreditsOf("0D0D0D0D"),
+              (std::vector<PendingCredit>{{1, "0D0D0D0D", 4880, "挂失补卡，原卡 C1000000"},
+                                          {2, "0D0D0D0D", 10050, "总部充值"}}));
+    EXPECT_EQ(held.BlockReason("C1000000"), "已补卡 0D0D0D0D");
+}
+
 TEST_F(CentralTest, ACardCommandThatDoesNotFitChangesNothing) {
     struct Case {
         std::vector<std::string> args;
@@ -617,6 +664,15 @@ TEST_F(CentralTest, ACardCommandThatDoesNotFitChangesNothing) {
         {{"card", "unblock", "0A0B0C0D", "--reason", "x"}, "unknown option '--reason'"},
         {{"card", "lose", "0A0B0C0D"}, "unknown action 'lose'"},
         {{"card", "block"}, "missing argument SERIAL"},
+        {{"card", "credit", "0A0B0C0D", "12.345", "--reason", "x"}, "is not an amount of yuan"},
+        {{"card", "credit", "0A0B0C0D", "-5", "--reason", "x"}, "unknown option '-5'"},
+        {{"card", "credit", "0A0B0C0D", "0.00", "--reason", "x"}, "from 0.01 to 42949672.95"},
+        {{"card", "credit", "0A0B0C0D", "42949672.96", "--reason", "x"}, "is not an amount"},
+        {{"card", "credit", "0A0B0C0D", "1,5", "--reason", "x"}, "is not an amount of yuan"},
+        {{"card", "credit", "0A0B0C0D", "15"}, "say why with --reason TEXT"},
+        {{"card", "credit", "0A0B0C0D"}, "missing argument SERIAL AMOUNT"},
+        {{"card", "replace", "0A0B0C0D", "0a0b0c0d"}, "a card cannot replace itself"},
+        {{"card", "replace", "0A0B0C0D", "0A0B0C0"}, "is not a member number"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -626,6 +682,7 @@ TEST_F(CentralTest, ACardCommandThatDoesNotFitChangesNothing) {
         EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
     }
     EXPECT_EQ(Scalar("SELECT count(*) FROM kx_card_blocks"), "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM kx_card_credits"), "0");
 }
 
 // Scripts written when ship and central init took the database as --to go on working.
@@ -656,7 +713,9 @@ TEST_F(CentralTest, EveryCentralCommandAnswersInJsonWithItsTotals) {
         {{"ship", "--journal", a, db}, {"journal", "card_list", "totals"}},
         {{"card", "block", "0A0B0C0D", "--reason", "lost", db},
          {"card", "blocked", "card_list_version"}},
-        {{"pull", "--journal", a, db}, {"file", "version", "changes", "blocked"}},
+        {{"pull", "--journal", a, db}, {"file", "version", "changes", "blocked", "credits"}},
+        {{"card", "credit", "0A0B0C0D", "5", "--reason", "paid in", db},
+         {"card", "credit", "cents", "reason"}},
         {{"card", "unblock", "0A0B0C0D", db}, {"card", "blocked", "changed"}},
         {{"report", "--central", db}, {"rows", "totals"}},
         {{"cards", "--central", db}, {"findings", "totals"}},
