@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +39,7 @@ class CentralEndToEndTest : public QObject {
     void aCardCopiedAndSpentAtTwoShopsIsFoundCentrally();
     void aCardBlockedCentrallyIsRefusedAfterEachCountersPull();
     void aLostCardsBalanceReachesItsReplacementOnceThoughTwoCountersSeeIt();
+    void aCreditWhoseCardWriteEndedUnknownStaysClaimedUntilItsCardIsReadAgain();
 
   private:
     // An installation of one counter: its settings ship to the test server; kxaudit beside it.
@@ -282,6 +284,66 @@ void CentralEndToEndTest::aLostCardsBalanceReachesItsReplacementOnceThoughTwoCou
     ShownWindow window(Terminal::Inc, cardLayer, shopB_.path());
     window.key(Qt::Key_F10);
     QCOMPARE(window.message()->text(), "此卡已停用：已补卡 0E0E0E01");
+}
+
+// The card's answer lost and the card gone: the credit stays claimed by this counter, offered to
+// none, until the card's next read here settles it; a write that certainly failed gives it back.
+void CentralEndToEndTest::aCreditWhoseCardWriteEndedUnknownStaysClaimedUntilItsCardIsReadAgain() {
+    FakeCard card;
+    card.onReader = MemberCard(1000, 0x0F0F0F01);
+    ShownWindow window(Terminal::Inc, card, shopA_.path());
+    window.key(Qt::Key_F10);
+    const QString member = window.find<QLineEdit>("etMemberCode")->text();
+    const PostgresServer& server = PostgresServer::Shared();
+    const auto credit = [&](const QString& amount) {
+        const Run made =
+            Program(KX_KXAUDIT, {"card", "credit", member, amount, "--reason", "总部充值", "--db",
+                                 QString::fromStdString(server.SocketConnInfo(kDatabase))});
+        [&] { QVERIFY2(made.exitCode == 0, qPrintable(made.out)); }();
+        pull(shopA_);
+        return QString::fromStdString(
+            server.Sql(kDatabase, "SELECT max(id) FROM kx_card_credits").rows.at(0).at(0).value());
+    };
+    const auto claimedBy = [&](const QString& id) {
+        return server
+            .Sql(kDatabase,
+                 "SELECT coalesce(claim_shop, 'nobody') FROM kx_card_credits WHERE id = " +
+                     id.toStdString())
+            .rows.at(0)
+            .at(0)
+            .value();
+    };
+    const QString first = credit("20.00");
+    QVERIFY2(pull(shopB_).contains("1 credit pending"), "shop B's pull");
+    card.writeOutcome = CardOutcome::Unknown;
+    card.leavesAfterWrite = true;
+    window.key(Qt::Key_F10);
+    window.key(Qt::Key_F6);
+    QCOMPARE(window.message()->text(), HeldText(window.texts, member, "20.00"));
+    QCOMPARE(claimedBy(first), std::string("0042"));
+    QVERIFY2(!pull(shopB_).contains("pending"), "shop B's pull while it is held");
+
+    card.onReader = card.away;
+    card.writeOutcome = CardOutcome::Done;
+    card.leavesAfterWrite = false;
+    window.key(Qt::Key_F10);
+    QCOMPARE(window.message()->text(), "成功充值：20.00 元（重新读卡确认）");
+    QVERIFY(!window.find<QAction>("atCredits")->isEnabled());
+    QCOMPARE(card.balance(), 3000u);
+    QCOMPARE(claimedBy(first), std::string("0042"));
+
+    const QString second = credit("5.00");
+    card.writeOutcome = CardOutcome::Failed;
+    window.key(Qt::Key_F10);
+    window.key(Qt::Key_F6);
+    QCOMPARE(window.message()->text(),
+             "款项 " + second + " 未入账：" + QString::fromUtf8(window.texts.failureMessage));
+    QCOMPARE(claimedBy(second), std::string("nobody"));
+    card.writeOutcome = CardOutcome::Done;
+    window.key(Qt::Key_F10);
+    window.key(Qt::Key_F6);
+    QCOMPARE(window.message()->text(), "款项 " + second + " 入账成功：5.00 元");
+    QCOMPARE(card.balance(), 3500u);
 }
 
 }  // namespace
