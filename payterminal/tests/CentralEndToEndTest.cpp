@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <filesystem>
 
 #include "MoneyTesting.h"
 #include "PostgresServer.h"
@@ -40,6 +42,7 @@ class CentralEndToEndTest : public QObject {
     void aCardBlockedCentrallyIsRefusedAfterEachCountersPull();
     void aLostCardsBalanceReachesItsReplacementOnceThoughTwoCountersSeeIt();
     void aCreditWhoseCardWriteEndedUnknownStaysClaimedUntilItsCardIsReadAgain();
+    void aPulledListThatFailsItsCheckIsNotUsedUntilAPullBringsAGoodOne();
 
   private:
     // An installation of one counter: its settings ship to the test server; kxaudit beside it.
@@ -344,6 +347,76 @@ void CentralEndToEndTest::aCreditWhoseCardWriteEndedUnknownStaysClaimedUntilItsC
     window.key(Qt::Key_F6);
     QCOMPARE(window.message()->text(), "款项 " + second + " 入账成功：5.00 元");
     QCOMPARE(card.balance(), 3500u);
+}
+
+// Shop B's pulled list edited by hand: the card unblocked, its credit raised. A recharge window
+// that read the good copy goes on with it, one started after has no list; both say so, neither
+// offers the raised credit, and the next pull brings the good list back whole.
+void CentralEndToEndTest::aPulledListThatFailsItsCheckIsNotUsedUntilAPullBringsAGoodOne() {
+    const QString blocked = reader_.filePath("blocked3.mfd");
+    const QString credited = reader_.filePath("credited3.mfd");
+    kxcard({"issue", blocked, "--name", "周九", "--balance", "10.00", "--serial", "0A0A0A03"});
+    kxcard({"issue", credited, "--name", "吴十", "--serial", "0C0C0C03"});
+    const QString database =
+        QString::fromStdString(PostgresServer::Shared().SocketConnInfo(kDatabase));
+    QCOMPARE(
+        Program(KX_KXAUDIT, {"card", "block", "0A0A0A03", "--reason", "冒用", "--db", database})
+            .exitCode,
+        0);
+    QCOMPARE(Program(KX_KXAUDIT, {"card", "credit", "0C0C0C03", "3.00", "--reason", "总部充值",
+                                  "--db", database})
+                 .exitCode,
+             0);
+    pull(shopB_);
+    CardAccess cardLayer;
+    ShownWindow running(Terminal::Inc, cardLayer, shopB_.path());
+    place(blocked);
+    running.key(Qt::Key_F10);
+    QCOMPARE(running.message()->text(), "此卡已停用：冒用");
+
+    const std::filesystem::path list = CardListFilePath(shopB_.path().toStdString());
+    QFile file(QString::fromStdString(list.string()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const QByteArray good = text;
+    text.replace("blocked 0A0A0A03 冒用\n", "");
+    text.replace(" 0C0C0C03 300 ", " 0C0C0C03 30000 ");
+    QVERIFY(text != good);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) > 0);
+    file.close();
+    // Edited later than it was pulled, as a person would.
+    std::filesystem::last_write_time(
+        list, std::filesystem::last_write_time(list) + std::chrono::seconds(2));
+    const QString failed = "failed its check (its hash does not match its contents): ";
+
+    running.key(Qt::Key_F10);
+    QVERIFY2(running.message()->text().startsWith("此卡已停用：冒用 The card list "),
+             qPrintable(running.message()->text()));
+    const QString version = QString::fromUtf8(good.split('\n').at(2)).mid(8);  // "version N"
+    QVERIFY2(running.message()->text().endsWith(failed + "the list of version " + version +
+                                                " read before stays in use."),
+             qPrintable(running.message()->text()));
+    place(credited);
+    running.key(Qt::Key_F10);
+    QVERIFY2(running.message()->text().contains("共 3.00 元，请按[F6]入账"),
+             qPrintable(running.message()->text()));
+
+    ShownWindow started(Terminal::Inc, cardLayer, shopB_.path());
+    started.key(Qt::Key_F10);
+    QVERIFY2(started.message()->text().endsWith(
+                 failed + "no card is refused until kxaudit pull brings a good one."),
+             qPrintable(started.message()->text()));
+    QVERIFY(!started.find<QAction>("atCredits")->isEnabled());
+
+    QVERIFY2(pull(shopB_).contains(" since the start; "), "the whole list again");
+    ShownWindow afterPull(Terminal::Inc, cardLayer, shopB_.path());
+    afterPull.key(Qt::Key_F10);
+    QVERIFY2(afterPull.message()->text().endsWith("共 3.00 元，请按[F6]入账"),
+             qPrintable(afterPull.message()->text()));
+    place(blocked);
+    afterPull.key(Qt::Key_F10);
+    QCOMPARE(afterPull.message()->text(), "此卡已停用：冒用");
 }
 
 }  // namespace
