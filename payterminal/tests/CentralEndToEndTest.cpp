@@ -1,12 +1,13 @@
-// Two counters of two shops, each its own installation shipping to a real PostgreSQL server: the
-// money windows over the real card layer and the simulated reader, a card copied (same serial,
-// same dump) and spent at both, and the central check that finds it; a card blocked centrally; a
-// lost card's balance carried to its replacement.
+// Two counters of two shops, each its own installation shipping to a real PostgreSQL server with
+// its own counter's role: the money windows over the real card layer and the simulated reader, a
+// card copied (same serial, same dump) and spent at both, and the central check that finds it; a
+// card blocked centrally; a lost card's balance carried to its replacement.
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -93,13 +94,21 @@ void CentralEndToEndTest::Install(const QTemporaryDir& folder, const char* shop,
                                   const char* counter) const {
     QVERIFY(QFile::copy(KX_KXAUDIT, folder.filePath("kxaudit")));
     const PostgresServer& server = PostgresServer::Shared();
-    WriteSettingsFile(folder.path(),
-                      QByteArray("[KXOption]\r\nShopID=") + shop + "\r\nFrontID=" + counter +
-                          "\r\nSIPOrName=127.0.0.1\r\nDBName=" + kDatabase +
-                          "\r\nDBUserName=kx\r\nDBUserPWD=" + PostgresServer::kPassword +
-                          "\r\n[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
-                          "[KXJournal]\r\nCentral=1\r\nPort=" +
-                          QByteArray::number(server.port()) + "\r\n");
+    // The counter's own role, as the head office gives it.
+    const Run added = Program(
+        KX_KXAUDIT, {"central", "add-counter", "--shop", shop, "--counter", counter, "--db",
+                     QString::fromStdString(server.SocketConnInfo(kDatabase)), "--format", "json"});
+    const QRegularExpressionMatch login =
+        QRegularExpression(R"re("role": "(\w+)", "password": "([\w-]+)")re").match(added.out);
+    QVERIFY2(added.exitCode == 0 && login.hasMatch(), qPrintable(added.out));
+    WriteSettingsFile(folder.path(), QByteArray("[KXOption]\r\nShopID=") + shop +
+                                         "\r\nFrontID=" + counter +
+                                         "\r\nSIPOrName=127.0.0.1\r\nDBName=" + kDatabase +
+                                         "\r\nDBUserName=" + login.captured(1).toUtf8() +
+                                         "\r\nDBUserPWD=" + login.captured(2).toUtf8() +
+                                         "\r\n[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
+                                         "[KXJournal]\r\nCentral=1\r\nPort=" +
+                                         QByteArray::number(server.port()) + "\r\n");
 }
 
 void CentralEndToEndTest::ship(const QTemporaryDir& folder) const {
@@ -155,13 +164,16 @@ void CentralEndToEndTest::aCardCopiedAndSpentAtTwoShopsIsFoundCentrally() {
     ship(shopA_);
     ship(shopB_);
 
-    const Run cards = Program(shopA_.filePath("kxaudit"), {"cards", "--central"});
+    // The head office's reports, as the schema's owner: a counter's role reads no rows.
+    const QString database =
+        QString::fromStdString(PostgresServer::Shared().SocketConnInfo(kDatabase));
+    const Run cards = Program(KX_KXAUDIT, {"cards", "--central", "--db", database});
     QCOMPARE(cards.exitCode, 1);
     QVERIFY2(cards.out.contains("\ncard 0A0B0C0D\nconflict ("), qPrintable(cards.out));
     QVERIFY2(cards.out.contains("balance 250.00 at "), qPrintable(cards.out));
     QVERIFY2(cards.out.contains("shop 0043  counter 01"), qPrintable(cards.out));
     QVERIFY2(cards.out.contains("\n1 card does not add up.\n"), qPrintable(cards.out));
-    const Run verify = Program(shopB_.filePath("kxaudit"), {"verify", "--central"});
+    const Run verify = Program(KX_KXAUDIT, {"verify", "--central", "--db", database});
     QVERIFY2(verify.exitCode == 0, qPrintable(verify.out));
 }
 
