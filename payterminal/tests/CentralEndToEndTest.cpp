@@ -295,6 +295,10 @@ void CentralEndToEndTest::aLostCardsBalanceReachesItsReplacementOnceThoughTwoCou
                  .value_or(""),
              std::string("1"));
 
+    const Run history = Program(shopA_.filePath("kxaudit"), {"cards"});
+    QVERIFY2(history.out.contains("recharge 70.00 (credit " + credit + ")"),
+             qPrintable(history.out));
+
     place(lost);
     ShownWindow window(Terminal::Inc, cardLayer, shopB_.path());
     window.key(Qt::Key_F10);

@@ -51,6 +51,11 @@ std::string Yuan(int64_t cents) {
     return text;
 }
 
+std::string CreditNote(const JournalRow& intent) {
+    return intent.kind == RowKind::Intent && !intent.check.empty() ? " (" + intent.check + ")"
+                                                                   : std::string();
+}
+
 std::string LocalDate(const JournalRow& row) {
     const LocalClock c = LocalClockOf(row);
     char text[16];

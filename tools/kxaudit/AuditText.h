@@ -12,6 +12,8 @@ namespace kx::audit {
 
 // Cents as yuan with two decimals, exactly: 875 -> "8.75", -5 -> "-0.05".
 std::string Yuan(int64_t cents);
+// " (credit 17)" for an intent that applies a pending credit of the central database, else empty.
+std::string CreditNote(const JournalRow& intent);
 // The counter's local date of a row, "YYYY-MM-DD".
 std::string LocalDate(const JournalRow& row);
 // The counter's local time of a row with its offset, "YYYY-MM-DD HH:MM:SS +08:00".

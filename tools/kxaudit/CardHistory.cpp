@@ -31,7 +31,7 @@ std::string Describe(const JournalRow& row) {
             return "read " + row.check;
         case RowKind::Intent:
             return (row.direction == MoneyDirection::Credit ? "recharge " : "payment ") +
-                   Yuan(row.amount);
+                   Yuan(row.amount) + CreditNote(row);
         case RowKind::Outcome:
             switch (row.outcome.value_or(MoneyOutcome::Unknown)) {
                 case MoneyOutcome::Done:

@@ -48,7 +48,8 @@ std::vector<Cell> PendingLine(const std::string& rowName, const JournalRow& inte
         intent.counter,
         intent.program,
         intent.serial,
-        std::string(intent.direction == MoneyDirection::Credit ? "recharge" : "payment"),
+        std::string(intent.direction == MoneyDirection::Credit ? "recharge" : "payment") +
+            CreditNote(intent),
         int64_t{intent.amount},
         int64_t{intent.balance.value_or(0)},
         std::string(outcomeWritten ? "unknown: the card's answer was lost"

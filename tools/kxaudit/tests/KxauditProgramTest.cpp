@@ -205,7 +205,7 @@ TEST_F(KxauditTest, PendingListsWhatNoOutcomeOrReReadSettledWithWhatToDo) {
     const pid_t child = fork();
     if (child == 0) {
         CounterJournal dying(a, {"0042", "07", "KXNetIncTerminal"});
-        dying.BeginIntent("55555555", 0, 5000, kRecharge);
+        dying.BeginIntent("55555555", 0, 5000, kRecharge, std::nullopt, 17);  // a pending credit
         raise(SIGKILL);
     }
     int status = 0;
@@ -229,7 +229,8 @@ TEST_F(KxauditTest, PendingListsWhatNoOutcomeOrReReadSettledWithWhatToDo) {
               "of counter 07: 87.50 means the payment was made, 100.00 that it was not; seen "
               "since at J2#1 with 87.50: it was made\"");
     EXPECT_EQ(lines[2].substr(0, 5), "J1#6,");
-    EXPECT_NE(lines[2].find(",KXNetIncTerminal,55555555,recharge,50.00,0.00,none written: the "
+    EXPECT_NE(lines[2].find(",KXNetIncTerminal,55555555,recharge (credit 17),50.00,0.00,none "
+                            "written: the "
                             "program stopped,\"read card 55555555 on the terminal of counter 07: "
                             "50.00 means the recharge was made, 0.00 that it was not"),
               std::string::npos)
