@@ -1,11 +1,13 @@
 // What only the recharge window does: no balance test but the card's limit, a click placing the
-// caret only, an editable points field, and its controls.
+// caret only, an editable points field, its controls, and the pending credits of the card list
+// offered where the installation ships centrally.
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
 #include "MoneyTesting.h"
+#include "cardlist/CardListFile.h"
 
 namespace kx::test {
 namespace {
@@ -24,7 +26,48 @@ class IncTerminalTest : public QObject {
     void controlsArePlacedAndNamed_data();
     void controlsArePlacedAndNamed();
     void tabOrderStartsAtTheMemberNumber();
+    void creditsAreOfferedOnlyWhereTheInstallationShipsCentrally_data();
+    void creditsAreOfferedOnlyWhereTheInstallationShipsCentrally();
 };
+
+void IncTerminalTest::creditsAreOfferedOnlyWhereTheInstallationShipsCentrally_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("Central=1") << QByteArray("[KXJournal]\r\nCentral=1\r\n") << true;
+    QTest::newRow("Central=0") << QByteArray("[KXJournal]\r\nCentral=0\r\n") << false;
+}
+
+// A card list pulled before the installation stopped shipping still holds the card's credits:
+// with Central=0 nothing of it shows and F6 does nothing. Asked first, a no changes nothing.
+void IncTerminalTest::creditsAreOfferedOnlyWhereTheInstallationShipsCentrally() {
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, offered);
+    ShownWindow w(Terminal::Inc, settings);
+    w.read(MemberCard(100));
+    const std::string member = w.find<QLineEdit>("etMemberCode")->text().toStdString();
+    CardList list;
+    list.version = 1;
+    list.credits = {{4, member, 2500, "总部充值"}, {6, member, 1000, "挂失补卡，原卡 0A0B0C0D"}};
+    WriteCardListFile(CardListFilePath(w.programFolder.path().toStdString()), list);
+    w.read(MemberCard(100));
+    QAction* credits = w.find<QAction>("atCredits");
+    QCOMPARE(credits->isEnabled(), offered);
+    QCOMPARE(w.message()->text(),
+             offered ? "读取会员数据成功！ 此卡有待入账款项 2 笔，共 35.00 元，请按[F6]入账"
+                     : "读取会员数据成功！");
+    const qsizetype boxes = w.boxes.shown.size();
+    w.boxes.answers.push_back(QMessageBox::No);
+    w.key(Qt::Key_F6);
+    QCOMPARE(w.boxes.shown.size(), boxes + (offered ? 1 : 0));
+    if (offered) {
+        QCOMPARE(w.boxes.shown.back().request.text,
+                 "为卡号 " + QString::fromStdString(member) +
+                     " 入账：\n款项 4：25.00 元，总部充值\n款项 6：10.00 元，挂失补卡，原卡 "
+                     "0A0B0C0D\n确定入账吗？");
+    }
+    QCOMPARE(w.operations(), (Operations{"read", "read"}));
+    QCOMPARE(w.card.balance(), 100u);
+}
 
 void IncTerminalTest::creditStopsAtTheCardLimit_data() {
     QTest::addColumn<QString>("amount");
