@@ -137,9 +137,10 @@ void PostgresServer::Thaw() const {
     SignalAll(SIGCONT);
 }
 
-std::string PostgresServer::SocketConnInfo(const std::string& database) const {
+std::string PostgresServer::SocketConnInfo(const std::string& database,
+                                           const std::string& user) const {
     return "host=" + folder_.string() + " port=" + std::to_string(port_) + " dbname=" + database +
-           " user=" + kUser;
+           " user=" + user;
 }
 
 CentralTarget PostgresServer::TcpTarget(const std::string& database) const {

@@ -28,8 +28,8 @@ class PostgresServer {
 
     // A new, empty UTF-8 database named `name` (dropped first if it exists).
     void CreateDatabase(const std::string& name) const;
-    // Over the socket, trusted: a conninfo without a password.
-    std::string SocketConnInfo(const std::string& database) const;
+    // Over the socket, trusted: a conninfo of `user` without a password.
+    std::string SocketConnInfo(const std::string& database, const std::string& user = kUser) const;
     // Over 127.0.0.1 TCP, with the password.
     CentralTarget TcpTarget(const std::string& database) const;
     // Superuser work on `database` over the socket.

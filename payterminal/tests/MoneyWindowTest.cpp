@@ -8,7 +8,10 @@
 #include <algorithm>
 
 #include "MoneyTesting.h"
+#include "journal/JournalFile.h"
+#include "platform/Utf8Path.h"
 #include "settings/TerminalOptions.h"
+#include "terminal/TerminalJournal.h"
 
 namespace kx::test {
 namespace {
@@ -47,6 +50,8 @@ class MoneyWindowTest : public QObject {
     void closingWithAnUnknownOutcomeAsksFirst();
     void f5PaysOnlyTheCardThatWasRead_data();
     void f5PaysOnlyTheCardThatWasRead();
+    void journalOfACopiedCounterFolderIsSetAsideAndANewOneLinked_data();
+    void journalOfACopiedCounterFolderIsSetAsideAndANewOneLinked();
 };
 
 constexpr Terminal kTerminals[] = {Terminal::Pay, Terminal::Inc};
@@ -506,6 +511,65 @@ void MoneyWindowTest::f5PaysOnlyTheCardThatWasRead() {
     QCOMPARE(w.boxes.shown.back().request.text, "卡片已更换，请重新读卡！");
     QCOMPARE(w.amount()->text(), "50");
     QVERIFY(!w.moneyAction()->isEnabled());
+}
+
+void MoneyWindowTest::journalOfACopiedCounterFolderIsSetAsideAndANewOneLinked_data() {
+    AddTerminalColumn();
+    AddTerminalRows("a copied counter folder");
+}
+
+// A bound counter folder copied with its journal, as a second counter is set up: the window says
+// on its message line (and in a box) that the journal was kept elsewhere, sets it aside unchanged,
+// and journals its payment in a new journal linked to it.
+void MoneyWindowTest::journalOfACopiedCounterFolderIsSetAsideAndANewOneLinked() {
+    QFETCH(Terminal, terminal);
+    namespace fs = std::filesystem;
+    QTemporaryDir first;
+    WriteSettingsFile(first.path(),
+                      "[KXOption]\r\nShopID=0042\r\nFrontID=07\r\n[KXJournal]\r\nBind=1\r\n");
+    const fs::path firstFolder = first.path().toStdString();
+    TMemberRecord read;
+    read.MemberCode = "1A2B3C4D";
+    read.StoreMoney = 25000;
+    TerminalJournal::ForProgram(firstFolder, "KXNetPayTerminal")
+        .RecordRead(TCardCheck::ccOk, read, false);
+    QTemporaryDir copied;
+    const fs::path folder = copied.path().toStdString();
+    fs::copy(firstFolder, folder, fs::copy_options::recursive);
+    const fs::path journal = folder / "DataBase" / "KXJournal.db";
+    const JournalHead original = [&] {  // closed again: Windows moves no open file
+        const JournalFile file(journal);
+        return JournalHead{file.id(), file.HeadSeq(), {}};
+    }();
+
+    FakeCard card;
+    ShownWindow w(terminal, card, copied.path());
+    const QString said = w.message()->text();
+    QVERIFY2(said.contains("was kept by another installation (it is bound to another folder): it "
+                           "is set aside as KXJournal.sealed-"),
+             qPrintable(said));
+    QVERIFY2(said.endsWith("goes on in a new journal linked to it."), qPrintable(said));
+    QCOMPARE(w.boxes.shown.size(), 1);
+    QCOMPARE(w.boxes.shown.front().request.text, said);
+
+    card.onReader = MemberCard(25000);
+    w.key(Qt::Key_F10);
+    w.amount()->setText("1.00");
+    w.key(Qt::Key_F5);
+    QVERIFY2(w.message()->text().startsWith(QString::fromUtf8(w.texts.successPrefix)),
+             qPrintable(w.message()->text()));
+    const JournalFile linked(journal);
+    const std::vector<JournalRow> rows = linked.Rows();
+    QVERIFY(rows.size() > 2);
+    QCOMPARE(rows[0].kind, RowKind::Binding);
+    QCOMPARE(rows[0].check, PathToUtf8(folder));
+    QCOMPARE(rows[1].kind, RowKind::Link);
+    const std::optional<JournalHead> before = ParseHeadText(rows[1].serial);
+    QVERIFY(before);
+    QCOMPARE(HexText(before->id), HexText(original.id));
+    QCOMPARE(before->seq, original.seq);
+    QVERIFY(linked.id() != original.id);
+    QCOMPARE(rows.back().kind, RowKind::Outcome);
 }
 
 }  // namespace

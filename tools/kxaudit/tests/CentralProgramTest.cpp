@@ -508,14 +508,24 @@ TEST_F(CentralTest, TheCentralVerifyFollowsLinksAndNamesTwoJournalsGoingOnForOne
         << twice.out;
 }
 
-// Bound journals: a counter carried to another computer goes on in a journal linked to its old
-// one, and verifies whole; a copy of its folder ships as a journal of its own, and the central
-// verify names the two journals that then go on for one shop and counter.
+// Bound journals, each shipped as the counter's own role (add-counter's login), as a counter
+// ships: a counter carried to another computer goes on in a journal linked to its old one, and
+// verifies whole; a copy of its folder ships as a journal of its own, and the central verify
+// names the two journals that then go on for one shop and counter.
 TEST_F(CentralTest, ABoundJournalKeptElsewhereGoesOnLinkedAndACopyIsNamed) {
+    ASSERT_EQ(
+        Run({"central", "add-counter", "--shop", "0042", "--counter", "07", "--db", ConnInfo()})
+            .exitCode,
+        0);
+    // Over the socket, which trusts the role without its password.
+    const std::string asCounter = server().SocketConnInfo(kDatabase, "kx_counter_0042_07");
+    const auto ship = [&](const fs::path& journal) {
+        return Run({"ship", "--journal", journal.string(), "--db", asCounter});
+    };
     CounterJournal& first = counters_.At("pc");
     first.BindTo({"machine-a", "/kx"});
     Busy(first, 2);  // the binding, then rows 2 to 9
-    ASSERT_EQ(Ship("pc").exitCode, 0);
+    ASSERT_EQ(ship(counters_.File("pc")).exitCode, 0);
 
     CounterJournal moved(counters_.File("pc"), kx::testing::PayCounter(),
                          kx::testing::TickingClock());
@@ -524,9 +534,8 @@ TEST_F(CentralTest, ABoundJournalKeptElsewhereGoesOnLinkedAndACopyIsNamed) {
     ASSERT_TRUE(rebound);
     EXPECT_EQ(rebound->why, "it is bound to another machine");
     Busy(moved, 1);  // after the binding and the link: rows 3 to 6
-    ASSERT_EQ(Run({"ship", "--journal", rebound->setAside.string(), "--db", ConnInfo()}).exitCode,
-              0);
-    ASSERT_EQ(Ship("pc").exitCode, 0);
+    ASSERT_EQ(ship(rebound->setAside).exitCode, 0);
+    ASSERT_EQ(ship(counters_.File("pc")).exitCode, 0);
     const Outcome linked = Run({"verify", "--central", "--db", ConnInfo()});
     EXPECT_EQ(linked.exitCode, 0) << linked.out;
     EXPECT_NE(linked.out.find("\nJ2: goes on from J1 after row 9\n"), std::string::npos)
@@ -540,8 +549,8 @@ TEST_F(CentralTest, ABoundJournalKeptElsewhereGoesOnLinkedAndACopyIsNamed) {
     ASSERT_TRUE(copy.RebindIfKeptElsewhere());
     Busy(copy, 1);
     Busy(moved, 1, 1);  // the first folder goes on too, past the row the copy's link names
-    ASSERT_EQ(Ship("copy").exitCode, 0);
-    ASSERT_EQ(Ship("pc").exitCode, 0);
+    ASSERT_EQ(ship(counters_.File("copy")).exitCode, 0);
+    ASSERT_EQ(ship(counters_.File("pc")).exitCode, 0);
     const Outcome twice = Run({"verify", "--central", "--db", ConnInfo()});
     EXPECT_EQ(twice.exitCode, 1) << twice.out;
     EXPECT_NE(twice.out.find("J3: goes on from J2 after row 6, which went on as well, to row 10"),
@@ -551,6 +560,8 @@ TEST_F(CentralTest, ABoundJournalKeptElsewhereGoesOnLinkedAndACopyIsNamed) {
               std::string::npos)
         << twice.out;
     EXPECT_EQ(twice.out.find("broken"), std::string::npos) << twice.out;
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT shop || '/' || counter, ' ') FROM kx_journals"),
+              "0042/07");
 }
 
 TEST_F(CentralTest, TheBlocklistReachesACounterAsItsChangesSinceItsVersion) {
