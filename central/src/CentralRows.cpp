@@ -29,25 +29,56 @@ std::string RangeCheck(const RowColumn& column) {
            std::to_string(column.min) + " AND " + std::to_string(column.max) + ")";
 }
 
-// The column's part of the canonical bytes of the row r.
+// The canonical encodings in SQL: integers little-endian in 1, 4 or 8 bytes (two's complement),
+// a text as a u32 byte count and its UTF-8. The database is UTF8 (central init checks it), so
+// octet_length is the UTF-8 length, and the text's bytes are its escape-format decoding with each
+// backslash doubled. Every function here is IMMUTABLE and made of IMMUTABLE ones (convert_to, only
+// STABLE, is not), so the planner puts their bodies, and kx_row_bytes around them, into the query
+// instead of calling a function per value of each row.
+constexpr const char* kEncoders = R"(
+CREATE OR REPLACE FUNCTION kx_le1(v integer) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
+PARALLEL SAFE AS $$
+    SELECT set_byte('\x00'::bytea, 0, v)
+$$;
+CREATE OR REPLACE FUNCTION kx_le4(v bigint) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
+PARALLEL SAFE AS $$
+    SELECT substring(int8send(((v & 255) << 56) | ((v & 65280) << 40) | ((v & 16711680) << 24) |
+        ((v & 4278190080) << 8)) FROM 1 FOR 4)
+$$;
+CREATE OR REPLACE FUNCTION kx_le8(v bigint) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
+PARALLEL SAFE AS $$
+    SELECT int8send(((v & 255) << 56) | ((v & 65280) << 40) | ((v & 16711680) << 24) |
+        ((v & 4278190080) << 8) | ((v >> 8) & 4278190080) | ((v >> 24) & 16711680) |
+        ((v >> 40) & 65280) | ((v >> 56) & 255))
+$$;
+CREATE OR REPLACE FUNCTION kx_text(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
+PARALLEL SAFE AS $$
+    SELECT kx_le4(octet_length(t)) || decode(replace(t, '\', '\\'), 'escape')
+$$;
+)";
+
+// The column's part of the canonical bytes of the row r, through the encoder of its width: each
+// byte costs the server an operation or two per row, so a byte is not swapped where none is.
 std::string CanonicalSql(const RowColumn& column) {
     const std::string value = "r." + std::string(column.name);
     if (column.encoding == Encoding::Text) {
         return "kx_text(" + value + ")";
     }
-    const std::string width = std::to_string(IntegerWidth(column.encoding));
+    const int width = IntegerWidth(column.encoding);
+    const std::string encoded = "kx_le" + std::to_string(width) + "(" + value + ")";
+    // The encoders are STRICT: a NULL gives NULL, replaced by the bytes that stand for nothing.
     switch (column.absence) {
         case Absence::Never:
-            return "kx_le(" + value + ", " + width + ")";
+            return encoded;
         case Absence::Flag:
-            return "kx_le((" + value + " IS NOT NULL)::integer, 1) || kx_le(coalesce(" + value +
-                   ", 0), " + width + ")";
-        case Absence::Trailing:  // kx_le of NULL is NULL: nothing at all
-            return "coalesce('\\x01'::bytea || kx_le(" + value + ", " + width + "), ''::bytea)";
+            return "coalesce('\\x01'::bytea || " + encoded + ", '\\x" +
+                   std::string(2 * (1 + width), '0') + "'::bytea)";
+        case Absence::Trailing:
+            return "coalesce('\\x01'::bytea || " + encoded + ", ''::bytea)";
         case Absence::Zero:
             break;
     }
-    return "kx_le(coalesce(" + value + ", 0), " + width + ")";
+    return "coalesce(" + encoded + ", '\\x" + std::string(2 * width, '0') + "'::bytea)";
 }
 
 // COPY's text format: tab between fields, \N for NULL, backslash escapes.
@@ -107,8 +138,9 @@ class CopyLines {
 }  // namespace
 
 std::string CentralRowsTableSql() {
-    std::string sql =
-        "CREATE TABLE kx_rows (\n    journal_no integer NOT NULL REFERENCES kx_journals,\n";
+    // journal_no has no foreign key: rows arrive only through kx_ship_staged, which takes it from
+    // the journal's row it holds locked, and a key checked row by row cost as much as the insert.
+    std::string sql = "CREATE TABLE kx_rows (\n    journal_no integer NOT NULL,\n";
     for (const RowColumn& column : RowColumns()) {
         sql += "    " + std::string(column.name) + " " + SqlType(column) +
                (column.absence == Absence::Never ? " NOT NULL " : " ") + RangeCheck(column) + ",\n";
@@ -151,7 +183,7 @@ std::string CentralRowHashSql(std::span<const RowColumn> columns) {
     for (const RowColumn& column : columns) {
         bytes += " ||\n        " + CanonicalSql(column);
     }
-    return R"(
+    return std::string(kEncoders) + R"(
 CREATE OR REPLACE FUNCTION kx_row_bytes(journal_id bytea, r kx_rows) RETURNS bytea
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT '\x01'::bytea || journal_id)" +

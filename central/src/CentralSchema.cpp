@@ -32,41 +32,29 @@ CREATE TABLE kx_journals (
 );
 )";
 
-// Integers little-endian in `width` bytes, text as a u32 byte count and its UTF-8, as the canonical
-// bytes of journal/JournalRow.h have them.
-constexpr const char* kIndexesAndEncoders = R"(
+constexpr const char* kIndexes = R"(
 -- cards: each card's rows in time order; report: money actions by day; outcomes by their intent.
 CREATE INDEX kx_rows_by_card ON kx_rows (serial, utc_ms, journal_no, seq);
 CREATE INDEX kx_rows_by_intent ON kx_rows (journal_no, intent_seq) WHERE intent_seq IS NOT NULL;
 
-CREATE FUNCTION kx_le(v bigint, width integer) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
-PARALLEL SAFE AS $$
-    SELECT substring(int8send(
-        ((v & 255) << 56) | (((v >> 8) & 255) << 48) | (((v >> 16) & 255) << 40) |
-        (((v >> 24) & 255) << 32) | (((v >> 32) & 255) << 24) | (((v >> 40) & 255) << 16) |
-        (((v >> 48) & 255) << 8) | ((v >> 56) & 255)) FROM 1 FOR width)
-$$;
 CREATE FUNCTION kx_chain_start(journal_id bytea) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
 PARALLEL SAFE AS $$
     SELECT sha256(convert_to('KXJournal chain start', 'UTF8') || journal_id)
 $$;
 )";
 
-// A text's canonical bytes. The database is UTF8 (central init checks it), so octet_length is the
-// UTF-8 length, and the text's bytes are its escape-format decoding with each backslash doubled.
-// Unlike convert_to, which is only STABLE, both are IMMUTABLE: so the planner puts this body, and
-// kx_row_bytes around it, into the query instead of calling them row by row, which made the
-// ship's check of each row four times slower.
-constexpr const char* kTextEncoder = R"(
-CREATE OR REPLACE FUNCTION kx_text(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
-PARALLEL SAFE AS $$
-    SELECT kx_le(octet_length(t), 4) || decode(replace(t, '\', '\\'), 'escape')
-$$;
+// What version 9 dropped: the one encoder for every width (its byte swaps cost the ship's check of
+// each row more than the rest of it), and the foreign key from kx_rows to kx_journals, which the
+// server checked row by row at a cost as high as the rest of the insert. Rows only arrive through
+// kx_ship_staged, which takes their journal number from the journal's row it holds locked.
+constexpr const char* kDroppedForShipSpeed = R"(
+ALTER TABLE kx_rows DROP CONSTRAINT IF EXISTS kx_rows_journal_no_fkey;
+DROP FUNCTION IF EXISTS kx_le(bigint, integer);
 )";
 
 std::string CurrentSchema() {
-    return kTablesBeforeRows + CentralRowsTableSql() + kIndexesAndEncoders + kTextEncoder +
-           CentralRowHashSql() + CardBlocksSchemaSql() + CentralRolesSql() + CardCreditsTableSql() +
+    return kTablesBeforeRows + CentralRowsTableSql() + kIndexes + CentralRowHashSql() +
+           CardBlocksSchemaSql() + CentralRolesSql() + CardCreditsTableSql() +
            CardCreditsAccessSql();
 }
 
@@ -80,13 +68,15 @@ const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
     // 4: the reporting and shipping roles; counters ship through functions that check them.
     CentralRolesSql,
     // 5: the same text bytes, made by a function the planner can inline.
-    [] { return std::string(kTextEncoder); },
+    [] { return CentralRowHashSql(ColumnsBeforePurseCounter()); },
     // 6: the binding row, a sixth kind.
     [] { return CentralRangeCheckAgainSql("kind"); },
     // 7: the purse counter of secured cards.
     CentralPurseCounterSql,
     // 8: credits waiting for their card, and the functions counters claim them through.
     [] { return CardCreditsTableSql() + CardCreditsAccessSql(); },
+    // 9: the same bytes by an encoder for each width, and no foreign key checked row by row.
+    [] { return std::string(kDroppedForShipSpeed) + CentralRowHashSql(); },
 };
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {

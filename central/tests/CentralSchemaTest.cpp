@@ -113,6 +113,37 @@ TEST_F(CentralSchemaTest, AVersion6DatabaseGetsThePurseCounterAndKeepsItsHashes)
     EXPECT_THROW(db.Execute("UPDATE kx_rows SET purse_counter = -1"), CentralError);
 }
 
+// A version 8 database loses the foreign key checked row by row and the encoder of every width; its
+// rows keep their hashes.
+TEST_F(CentralSchemaTest, AVersion8DatabaseLosesTheRowByRowKeyAndKeepsItsHashes) {
+    const CentralDatabase db = Connect();
+    InitCentralSchema(db);
+    db.Execute(
+        "ALTER TABLE kx_rows ADD FOREIGN KEY (journal_no) REFERENCES kx_journals; "
+        "CREATE FUNCTION kx_le(v bigint, width integer) RETURNS bytea LANGUAGE sql AS "
+        "'SELECT NULL::bytea'; UPDATE kx_central SET version = 8");
+    JournalId journal{};
+    journal[0] = 9;
+    JournalRow row;
+    row.seq = 1;
+    row.serial = "0A0B0C0D";
+    row.utcOffsetSeconds = -3600;
+    row.balance = 0x80000001;
+    row.intentSeq = 0x0102030405060708;
+    db.Execute("INSERT INTO kx_journals (journal_id) VALUES ('\\x" + HexText(journal) + "')");
+    db.CopyIn("COPY kx_rows (" + CopyColumnList() + ") FROM STDIN", CopyRowsData(1, {row}));
+    EXPECT_EQ(InitCentralSchema(db).from, 8);
+    EXPECT_EQ(db.QueryValue<int64_t>("SELECT count(*) FROM pg_constraint WHERE conrelid = "
+                                     "'kx_rows'::regclass AND contype = 'f'"),
+              0);
+    EXPECT_FALSE(
+        db.QueryValue<bool>("SELECT to_regprocedure('kx_le(bigint, integer)') IS NOT NULL"));
+    EXPECT_EQ(*db.Query("SELECT encode(kx_row_hash(kx_chain_start(journal_id), journal_id, r), "
+                        "'hex') FROM kx_rows r JOIN kx_journals USING (journal_no)")
+                   .rows[0][0],
+              HexText(ChainHash(ChainStart(journal), journal, row)));
+}
+
 TEST_F(CentralSchemaTest, ASchemaOfANewerProgramIsLeftAlone) {
     const CentralDatabase db = Connect();
     InitCentralSchema(db);

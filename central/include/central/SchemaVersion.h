@@ -4,6 +4,6 @@
 
 namespace kx {
 
-inline constexpr int kCentralSchemaVersion = 8;
+inline constexpr int kCentralSchemaVersion = 9;
 
 }  // namespace kx
