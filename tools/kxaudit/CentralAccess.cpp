@@ -17,6 +17,18 @@ std::string SettlingColumns() {
            "max(ARRAY[seq, settlement, coalesce(balance, -1)]) FILTER (WHERE kind = 4) AS c";
 }
 
+namespace {
+
+// state, balance_after and settled_seq of an intent from `o` and `c` of SettlingColumns().
+std::string SettledColumns(const std::string& o, const std::string& c) {
+    return MoneyOutcomeCase(o, c) + " AS state,\n    CASE WHEN " + o + "[2] = 1 THEN nullif(" + o +
+           "[3], -1) WHEN " + o + "[2] IS NULL OR " + o + "[2] = 4 THEN CASE WHEN " + c +
+           "[2] = 1 THEN nullif(" + c + "[3], -1) END END AS balance_after,\n    coalesce(" + c +
+           "[1], " + o + "[1]) AS settled_seq";
+}
+
+}  // namespace
+
 std::string ActedCte() {
     return R"(
 settling AS (
@@ -26,14 +38,16 @@ settling AS (
     GROUP BY journal_no, intent_seq),
 acted AS (
     SELECT r.*, )" +
-           MoneyOutcomeCase("s.o", "s.c") + R"( AS state,
-           CASE WHEN s.o[2] = 1 THEN nullif(s.o[3], -1)
-                WHEN s.o[2] IS NULL OR s.o[2] = 4 THEN
-                    CASE WHEN s.c[2] = 1 THEN nullif(s.c[3], -1) END END AS balance_after,
-           coalesce(s.c[1], s.o[1]) AS settled_seq
+           SettledColumns("s.o", "s.c") + R"(
     FROM kx_rows r
     LEFT JOIN settling s ON r.kind = 2 AND s.journal_no = r.journal_no AND s.intent_seq = r.seq)
 )";
+}
+
+std::string SettledLateral(const std::string& intent) {
+    return "(SELECT " + SettledColumns("x.o", "x.c") + "\n    FROM (SELECT " + SettlingColumns() +
+           " FROM kx_rows WHERE " + intent + ".kind = 2 AND journal_no = " + intent +
+           ".journal_no AND intent_seq = " + intent + ".seq AND kind IN (3, 4)) x)";
 }
 
 CentralTarget CentralTargetOf(const AuditArguments& arguments, bool needsSwitch) {

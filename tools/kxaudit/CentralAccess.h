@@ -33,5 +33,8 @@ std::string SettlingColumns();
 //   balance_after  done: the new balance, when the outcome or confirmation gave it
 //   settled_seq    the confirmation, else the outcome; NULL when there is neither
 std::string ActedCte();
+// The same three columns of the one intent row `intent` (an alias), for a LATERAL join: looked up
+// through the index of outcomes by intent, without grouping every outcome first.
+std::string SettledLateral(const std::string& intent);
 
 }  // namespace kx::audit

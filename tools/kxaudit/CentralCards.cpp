@@ -21,22 +21,26 @@ constexpr const char* kComputed =
     "((balance + CASE WHEN direction = 2 THEN amount ELSE -amount END) % 4294967296 + "
     "4294967296) % 4294967296";
 
+// One pass over the rows in each card's time order, as the index kx_rows_by_card holds them, so
+// neither a sort nor a grouping of every outcome has to fit in memory: each intent looks up its
+// own outcome through the index of outcomes by intent.
 std::string FindingsSql() {
-    return "WITH " + ActedCte() + R"(,
+    return R"(WITH
 -- Each row with a balance (outcomes aside), and what it leads to expect next: its own balance,
--- or for a payment or recharge what became of it; only those look up their outcome.
+-- or for a payment or recharge what became of it.
 shown AS (
-    SELECT serial, utc_ms, journal_no, seq, balance, balance AS expect1, NULL::bigint AS expect2,
-           NULL::bigint AS basis2
-    FROM kx_rows WHERE kind <> 2 AND kind <> 3 AND balance IS NOT NULL
-    UNION ALL
-    SELECT serial, utc_ms, journal_no, seq, balance,
-           CASE WHEN state = 'done' THEN coalesce(balance_after, )" +
-           kComputed + R"() ELSE balance END,
-           CASE WHEN state = 'unknown' THEN )" +
-           kComputed + R"( END,
-           CASE WHEN state = 'done' THEN settled_seq END
-    FROM acted WHERE kind = 2 AND balance IS NOT NULL),
+    SELECT r.serial, r.utc_ms, r.journal_no, r.seq, r.balance,
+           CASE WHEN r.kind <> 2 THEN r.balance
+                WHEN a.state = 'done' THEN coalesce(a.balance_after, )" +
+           std::string(kComputed) + R"()
+                ELSE r.balance END AS expect1,
+           CASE WHEN a.state = 'unknown' THEN )" +
+           kComputed + R"( END AS expect2,
+           CASE WHEN a.state = 'done' THEN a.settled_seq END AS basis2
+    FROM kx_rows r
+    LEFT JOIN LATERAL )" +
+           SettledLateral("r") + R"( a ON r.kind = 2
+    WHERE r.kind <> 3 AND r.balance IS NOT NULL),
 checked AS (
     SELECT *, lag(expect1) OVER w AS prev1, lag(expect2) OVER w AS prev2,
            lag(journal_no) OVER w AS prev_journal, lag(seq) OVER w AS prev_seq,
@@ -54,13 +58,8 @@ LEFT JOIN LATERAL (
     -- The last change of this card before the row that took it away from this very balance.
     SELECT i.journal_no, i.seq, st.settled_seq
     FROM kx_rows i
-    CROSS JOIN LATERAL (
-        SELECT )" +
-           MoneyOutcomeCase("x.o", "x.c") + R"( AS state, coalesce(x.c[1], x.o[1]) AS settled_seq
-        FROM (SELECT )" +
-           SettlingColumns() + R"(
-              FROM kx_rows WHERE journal_no = i.journal_no AND intent_seq = i.seq
-                AND kind IN (3, 4)) x) st
+    CROSS JOIN LATERAL )" +
+           SettledLateral("i") + R"( st
     WHERE i.serial = f.serial AND i.kind = 2 AND i.balance = f.balance
       AND (i.utc_ms, i.journal_no, i.seq) < (f.utc_ms, f.journal_no, f.seq)
       AND st.state = 'done'
@@ -140,8 +139,8 @@ std::string JournalLegend(const CentralDatabase& db, const std::vector<CentralFi
 
 int RunCentralCards(const AuditArguments& arguments) {
     const CentralDatabase db = OpenCentral(arguments, "kxaudit cards");
-    // The check sorts every card's rows with a balance; room for that in memory, not on disk.
-    db.Execute("SET work_mem = '2GB'");
+    // The query is long but each of its rows is cheap: compiling it would cost more than it saves.
+    db.Execute("SET jit = off");
     std::vector<CentralFinding> findings;
     std::set<std::string> cards;
     for (const auto& fields : db.Query(FindingsSql()).rows) {
