@@ -21,26 +21,22 @@ constexpr const char* kComputed =
     "((balance + CASE WHEN direction = 2 THEN amount ELSE -amount END) % 4294967296 + "
     "4294967296) % 4294967296";
 
-// One pass over the rows in each card's time order, as the index kx_rows_by_card holds them, so
-// neither a sort nor a grouping of every outcome has to fit in memory: each intent looks up its
-// own outcome through the index of outcomes by intent.
 std::string FindingsSql() {
-    return R"(WITH
+    return "WITH " + ActedCte() + R"(,
 -- Each row with a balance (outcomes aside), and what it leads to expect next: its own balance,
--- or for a payment or recharge what became of it.
+-- or for a payment or recharge what became of it; only those look up their outcome.
 shown AS (
-    SELECT r.serial, r.utc_ms, r.journal_no, r.seq, r.balance,
-           CASE WHEN r.kind <> 2 THEN r.balance
-                WHEN a.state = 'done' THEN coalesce(a.balance_after, )" +
-           std::string(kComputed) + R"()
-                ELSE r.balance END AS expect1,
-           CASE WHEN a.state = 'unknown' THEN )" +
-           kComputed + R"( END AS expect2,
-           CASE WHEN a.state = 'done' THEN a.settled_seq END AS basis2
-    FROM kx_rows r
-    LEFT JOIN LATERAL )" +
-           SettledLateral("r") + R"( a ON r.kind = 2
-    WHERE r.kind <> 3 AND r.balance IS NOT NULL),
+    SELECT serial, utc_ms, journal_no, seq, balance, balance AS expect1, NULL::bigint AS expect2,
+           NULL::bigint AS basis2
+    FROM kx_rows WHERE kind <> 2 AND kind <> 3 AND balance IS NOT NULL
+    UNION ALL
+    SELECT serial, utc_ms, journal_no, seq, balance,
+           CASE WHEN state = 'done' THEN coalesce(balance_after, )" +
+           kComputed + R"() ELSE balance END,
+           CASE WHEN state = 'unknown' THEN )" +
+           kComputed + R"( END,
+           CASE WHEN state = 'done' THEN settled_seq END
+    FROM acted WHERE kind = 2 AND balance IS NOT NULL),
 checked AS (
     SELECT *, lag(expect1) OVER w AS prev1, lag(expect2) OVER w AS prev2,
            lag(journal_no) OVER w AS prev_journal, lag(seq) OVER w AS prev_seq,
@@ -135,17 +131,32 @@ std::string JournalLegend(const CentralDatabase& db, const std::vector<CentralFi
     return text;
 }
 
+// The full check, over every row shipped. Its sorts and its merge of intents with their outcomes
+// each keep to 64 MB in each of the (at most three) processes of the query, and spill the rest
+// to disk: a hash table of every intent's outcome, built by each process for itself, took 750 MB
+// apiece at 10 million rows, and spilled hash tables are slower here than sorts.
+std::vector<CentralFinding> CheckEveryCard(const CentralDatabase& db) {
+    CentralTransaction check(db, "READ ONLY");
+    // Compiling the long query (jit) costs more than its cheap rows save.
+    db.Execute(
+        "SET LOCAL work_mem = '64MB'; SET LOCAL enable_hashagg = off; "
+        "SET LOCAL enable_hashjoin = off; SET LOCAL jit = off");
+    std::vector<CentralFinding> findings;
+    for (const auto& fields : db.Query(FindingsSql()).rows) {
+        findings.push_back(FindingOf(fields));
+    }
+    check.Commit();
+    return findings;
+}
+
 }  // namespace
 
 int RunCentralCards(const AuditArguments& arguments) {
     const CentralDatabase db = OpenCentral(arguments, "kxaudit cards");
-    // The query is long but each of its rows is cheap: compiling it would cost more than it saves.
-    db.Execute("SET jit = off");
-    std::vector<CentralFinding> findings;
+    const std::vector<CentralFinding> findings = CheckEveryCard(db);
     std::set<std::string> cards;
-    for (const auto& fields : db.Query(FindingsSql()).rows) {
-        findings.push_back(FindingOf(fields));
-        cards.insert(findings.back().row.serial);
+    for (const CentralFinding& f : findings) {
+        cards.insert(f.row.serial);
     }
     if (arguments.format == Format::Table) {
         // As kxaudit cards writes them: each card, then its findings with the rows that prove them.
