@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The central database benchmarks, run by hand (not by CI), on a throw-away PostgreSQL server:
 #   1. one counter's stream: `kxaudit ship` of one journal of 200,000 rows, rows per second
-#      (goal: 37,000 or more, with the continuity and range checks); with KX_BENCH_REFERENCE set
-#      to another kxaudit (an older build), that one ships the same journal into a database of its
-#      own in the same run, and the ratio is printed;
+#      (goal: 37,000 or more, with the continuity, range and hash checks on the server), each line
+#      with the load average, since the machine may be shared. Measured in the same run beside it:
+#      the same rows COPYed by psql straight into kx_rows (no check, no journal read: what the
+#      server's insert alone allows), and, with KX_BENCH_REFERENCE set to another kxaudit (an
+#      older build), that one shipping the same journal into a database of its own;
 #   2. 100 counters at once: 100 `kxaudit ship` processes, each its own journal of 10,000 rows,
 #      into one server: every exit code 0, every row there once, every chain whole;
 #   3. `kxaudit cards --central` over ROWS rows (default 10 million: 1,000 counters, 200,000
-#      cards, FRAUDS planted frauds of each kind): its time, whether it found every planted fraud
+#      cards, FRAUDS planted frauds of each kind): its time (goal: under 60 s), the peak memory of
+#      the server's processes meanwhile (goal: under 1 GB), whether it found every planted fraud
 #      and nothing else, and the plan of its main query (auto_explain, from the server's log).
 # The journals are written through the journal library by kx_bench_journals, in /dev/shm so that
 # their commits cost no disk syncs (set KX_BENCH_DIR for another place); the 10 million rows take
@@ -58,14 +61,29 @@ ship_time() {
         -c "TRUNCATE kx_rows, kx_journals RESTART IDENTITY"
     local start end
     start=$(now)
-    "$1" ship --journal "$work"/one/*.db --to "${to/kx_central/$2}" --batch "$3" >/dev/null
+    local option=--db  # an older build knows only --to
+    [ "$1" = "$kxaudit" ] || option=--to
+    "$1" ship --journal "$work"/one/*.db "$option" "${to/kx_central/$2}" --batch "$3" >/dev/null
     end=$(now)
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
 }
+load() { cut -d' ' -f1 /proc/loadavg; }
+# Seconds for a bare COPY of the rows shipped last, from a file, straight into kx_rows.
+bare_time() {
+    sql "COPY kx_rows TO '$work/rows.copy'"
+    sql "TRUNCATE kx_rows"
+    local start end
+    start=$(now)
+    sql "COPY kx_rows FROM '$work/rows.copy'"
+    end=$(now)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
+}
+chmod 777 "$work"
 for batch in 1000 5000 20000; do
     for round in 1 2; do
         seconds=$(ship_time "$kxaudit" kx_central "$batch")
-        line="batch $batch: $stream rows in $seconds s, $(awk -v n="$stream" -v t="$seconds" 'BEGIN { printf "%.0f", n / t }') rows/s"
+        bare=$(bare_time)
+        line="batch $batch (load $(load)): $stream rows in $seconds s, $(awk -v n="$stream" -v t="$seconds" 'BEGIN { printf "%.0f", n / t }') rows/s; bare COPY $(awk -v n="$stream" -v t="$bare" 'BEGIN { printf "%.0f", n / t }') rows/s, ratio $(awk -v a="$seconds" -v b="$bare" 'BEGIN { printf "%.2f", b / a }')"
         if [ -n "$reference" ]; then
             before=$(ship_time "$reference" kx_reference "$batch")
             line="$line; reference $(awk -v n="$stream" -v t="$before" 'BEGIN { printf "%.0f", n / t }') rows/s, ratio $(awk -v a="$seconds" -v b="$before" 'BEGIN { printf "%.2f", b / a }')"
@@ -107,13 +125,34 @@ held=$(sql "SELECT count(*) FROM kx_rows")
 echo "shipped $held rows from $(ls "$work"/chain*/*.db | wc -l) journals in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.0f", e - s }') s ($(rate "$held" "$start" "$end") rows/s, 4 at once)"
 sql "VACUUM ANALYZE"
 sql "SELECT pg_size_pretty(pg_total_relation_size('kx_rows'))" | sed 's/^/kx_rows with its indexes: /'
+# The private memory of the server's processes in kB, shared buffers aside (pages of the shared
+# mapping that one process alone touched count as its private ones).
+server_memory() {
+    local postmaster total=0 process kb
+    postmaster=$(head -1 "$KX_TEST_PG_FOLDER/data/postmaster.pid")
+    for process in $postmaster $(pgrep -P "$postmaster"); do
+        kb=$(awk '/^[0-9a-f]+-[0-9a-f]+ / { shared = ($0 ~ /zero \(deleted\)|SYSV|memfd/) }
+                  /^Private_(Clean|Dirty)/ { if (!shared) sum += $2 } END { print sum + 0 }' \
+            "/proc/$process/smaps" 2>/dev/null || echo 0)
+        total=$((total + kb))
+    done
+    echo "$total"
+}
 start=$(now)
 set +e
-"$kxaudit" cards --central --db "$to" --format csv >"$work/found.csv"
+"$kxaudit" cards --central --db "$to" --format csv >"$work/found.csv" &
+cards=$!
+peak=0
+while kill -0 "$cards" 2>/dev/null; do
+    memory=$(server_memory)
+    [ "$memory" -gt "$peak" ] && peak=$memory
+    sleep 0.3
+done
+wait "$cards"
 status=$?
 set -e
 end=$(now)
-echo "cards --central: exit $status in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s"
+echo "cards --central (load $(load)): exit $status in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s, the server's processes at most $((peak / 1024)) MB"
 python3 - "$work/found.csv" "$work"/chain*/planted.csv <<'PY'
 import csv, sys
 found = {}
