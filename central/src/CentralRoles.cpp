@@ -157,6 +157,8 @@ BEGIN
             number USING ERRCODE = 'data_exception';
     END IF;
     INSERT INTO kx_rows SELECT * FROM pg_temp.kx_staging;
+    -- The card ledger (central/CardLedger.h) checks each row now, in this transaction.
+    PERFORM kx_ledger_keep(number, first_seq, last_seq);
     UPDATE kx_journals k SET shipped_seq = last_seq, last_shipped = now(),
         shipped_hash = (SELECT s.hash FROM pg_temp.kx_staging s WHERE s.seq = last_seq),
         shop = coalesce(k.shop, (SELECT s.shop FROM pg_temp.kx_staging s WHERE s.seq = last_seq)),

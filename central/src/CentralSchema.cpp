@@ -4,6 +4,7 @@
 
 #include "central/CardBlocks.h"
 #include "central/CardCredits.h"
+#include "central/CardLedger.h"
 #include "central/CentralRoles.h"
 #include "central/CentralRows.h"
 
@@ -55,7 +56,7 @@ DROP FUNCTION IF EXISTS kx_le(bigint, integer);
 std::string CurrentSchema() {
     return kTablesBeforeRows + CentralRowsTableSql() + kIndexes + CentralRowHashSql() +
            CardBlocksSchemaSql() + CentralRolesSql() + CardCreditsTableSql() +
-           CardCreditsAccessSql();
+           CardCreditsAccessSql() + CardLedgerSchemaSql();
 }
 
 // Migrations[i] takes the schema from version i + 1 to i + 2.
@@ -77,6 +78,9 @@ const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
     [] { return CardCreditsTableSql() + CardCreditsAccessSql(); },
     // 9: the same bytes by an encoder for each width, and no foreign key checked row by row.
     [] { return std::string(kDroppedForShipSpeed) + CentralRowHashSql(); },
+    // 10: the card ledger and the auto-block policy; a database with rows has it built by the
+    // first kxaudit cards --central.
+    CardLedgerSchemaSql,
 };
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {

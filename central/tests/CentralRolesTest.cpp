@@ -64,7 +64,9 @@ class CentralRolesTest : public ::testing::Test {
     std::string Contents() const {
         return owner_->QueryValue<std::string>(
             "SELECT md5(coalesce((SELECT string_agg(r::text, ',' ORDER BY journal_no, seq) FROM "
-            "kx_rows r), '') || (SELECT string_agg(j.journal_no || ' ' || j.shipped_seq || ' ' || "
+            "kx_rows r), '') || (SELECT string_agg(l::text, ',' ORDER BY serial) FROM "
+            "kx_card_ledger l) || (SELECT auto_block::text FROM kx_central) || (SELECT "
+            "string_agg(j.journal_no || ' ' || j.shipped_seq || ' ' || "
             "j.shop || ' ' || j.counter, ',' ORDER BY journal_no) FROM kx_journals j))");
     }
 
@@ -87,6 +89,10 @@ TEST_F(CentralRolesTest, ACounterShipsItsOwnJournalAndItsRowsArriveWhole) {
               "0042/08");
     EXPECT_EQ(owner_->QueryValue<std::string>("SELECT role FROM kx_counters WHERE counter = '07'"),
               CounterRoleName("0042", "07"));
+    // The counters' ships kept the card ledger.
+    EXPECT_EQ(owner_->QueryValue<std::string>(
+                  "SELECT string_agg(serial, ' ' ORDER BY serial) FROM kx_card_ledger"),
+              "CA100 CA101 CA102");
 }
 
 TEST_F(CentralRolesTest, ACounterCanNeitherChangeNorReadTheTablesItself) {
@@ -103,6 +109,12 @@ TEST_F(CentralRolesTest, ACounterCanNeitherChangeNorReadTheTablesItself) {
              "SELECT count(*) FROM kx_journals",
              "SELECT kx_ship_row_hash(2, 1)",
              "INSERT INTO kx_counters VALUES (current_user, '0042', '09')",
+             "UPDATE kx_card_ledger SET state = 'ok'",
+             "DELETE FROM kx_ledger_findings",
+             "SELECT count(*) FROM kx_card_ledger",
+             "SELECT kx_ledger_keep(1, 1, 9)",
+             "SELECT kx_ledger_block('{1}', '{1}')",
+             "UPDATE kx_central SET auto_block = false",
          }) {
         EXPECT_THROW(counter.Query(sql), CentralError) << sql;
     }

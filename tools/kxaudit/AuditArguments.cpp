@@ -28,6 +28,10 @@ void Store(std::string_view option, const std::string& value, AuditArguments& ar
         arguments.by = value;
     } else if (option == "--db") {
         arguments.database = value;
+    } else if (option == "--rebuild") {
+        arguments.rebuild = true;
+    } else if (option == "--auto-block") {
+        arguments.autoBlock = value == "on";  // the table lets only on and off through
     } else if (option == "--central" || option == "--unverified") {
         (option == "--central" ? arguments.central : arguments.unverified) = true;
     } else if (option == "--batch") {
@@ -87,6 +91,9 @@ AuditArguments ReadAuditArguments(const tool::ParsedCommand& parsed) {
     }
     if (arguments.database && !arguments.central && Takes(*parsed.command, "--central")) {
         throw UsageError("--db goes with --central");
+    }
+    if (arguments.rebuild && !arguments.central) {
+        throw UsageError("--rebuild goes with --central");
     }
     return arguments;
 }

@@ -28,8 +28,10 @@ struct AuditArguments {
     std::string reason;                   // --reason: why a journal is sealed, a card blocked
     std::string shop;                     // --shop, --counter: a counter of the central database
     std::string counter;
-    std::string serial;  // the SERIAL of card block, unblock and credit, OLD of card replace
-    std::string second;  // AMOUNT of card credit, NEW of card replace
+    std::string serial;    // the SERIAL of card block, unblock and credit, OLD of card replace
+    std::string second;    // AMOUNT of card credit, NEW of card replace
+    bool rebuild = false;  // --rebuild: cards --central checks every row anew
+    std::optional<bool> autoBlock;  // --auto-block on|off of central policy
 };
 
 // The options and arguments the command-line table let through, each value checked. Throws

@@ -6,29 +6,6 @@
 
 namespace kx::audit {
 
-std::string MoneyOutcomeCase(const std::string& o, const std::string& c) {
-    return "CASE WHEN " + o + "[2] = 1 THEN 'done' WHEN " + o + "[2] = 2 THEN 'refused' WHEN " + o +
-           "[2] = 3 THEN 'failed' WHEN " + c + " IS NOT NULL THEN CASE WHEN " + c +
-           "[2] = 1 THEN 'done' ELSE 'failed' END ELSE 'unknown' END";
-}
-
-std::string SettlingColumns() {
-    return "max(ARRAY[seq, outcome, coalesce(balance, -1)]) FILTER (WHERE kind = 3) AS o, "
-           "max(ARRAY[seq, settlement, coalesce(balance, -1)]) FILTER (WHERE kind = 4) AS c";
-}
-
-namespace {
-
-// state, balance_after and settled_seq of an intent from `o` and `c` of SettlingColumns().
-std::string SettledColumns(const std::string& o, const std::string& c) {
-    return MoneyOutcomeCase(o, c) + " AS state,\n    CASE WHEN " + o + "[2] = 1 THEN nullif(" + o +
-           "[3], -1) WHEN " + o + "[2] IS NULL OR " + o + "[2] = 4 THEN CASE WHEN " + c +
-           "[2] = 1 THEN nullif(" + c + "[3], -1) END END AS balance_after,\n    coalesce(" + c +
-           "[1], " + o + "[1]) AS settled_seq";
-}
-
-}  // namespace
-
 std::string ActedCte() {
     return R"(
 settling AS (
@@ -42,12 +19,6 @@ acted AS (
     FROM kx_rows r
     LEFT JOIN settling s ON r.kind = 2 AND s.journal_no = r.journal_no AND s.intent_seq = r.seq)
 )";
-}
-
-std::string SettledLateral(const std::string& intent) {
-    return "(SELECT " + SettledColumns("x.o", "x.c") + "\n    FROM (SELECT " + SettlingColumns() +
-           " FROM kx_rows WHERE " + intent + ".kind = 2 AND journal_no = " + intent +
-           ".journal_no AND intent_seq = " + intent + ".seq AND kind IN (3, 4)) x)";
 }
 
 CentralTarget CentralTargetOf(const AuditArguments& arguments, bool needsSwitch) {

@@ -1,7 +1,8 @@
 // kxaudit cards --central: the cards whose balance does not add up across every counter shipped to
-// the central database. The check runs in the database: each card's rows with a balance in time
-// order, each compared with what the row before it leads to expect; only the rows that do not fit
-// come back.
+// the central database, as the card ledger (central/CardLedger.h) found them when their rows
+// arrived. With --rebuild, the full check runs in the database first and the ledger is made anew
+// from it: each card's rows with a balance in time order, each compared with what the row before
+// it leads to expect; only the rows that do not fit come back.
 
 #include <cstdio>
 #include <set>
@@ -11,15 +12,11 @@
 #include "CentralAccess.h"
 #include "CentralCommands.h"
 #include "JsonObject.h"
+#include "central/CardLedger.h"
 #include "central/CentralRows.h"
 
 namespace kx::audit {
 namespace {
-
-// The balance an intent's change leads to, wrapping as the card's 32-bit value does.
-constexpr const char* kComputed =
-    "((balance + CASE WHEN direction = 2 THEN amount ELSE -amount END) % 4294967296 + "
-    "4294967296) % 4294967296";
 
 std::string FindingsSql() {
     return "WITH " + ActedCte() + R"(,
@@ -32,9 +29,9 @@ shown AS (
     UNION ALL
     SELECT serial, utc_ms, journal_no, seq, balance,
            CASE WHEN state = 'done' THEN coalesce(balance_after, )" +
-           kComputed + R"() ELSE balance END,
+           ChangedBalanceSql("") + R"() ELSE balance END,
            CASE WHEN state = 'unknown' THEN )" +
-           kComputed + R"( END,
+           ChangedBalanceSql("") + R"( END,
            CASE WHEN state = 'done' THEN settled_seq END
     FROM acted WHERE kind = 2 AND balance IS NOT NULL),
 checked AS (
@@ -131,32 +128,44 @@ std::string JournalLegend(const CentralDatabase& db, const std::vector<CentralFi
     return text;
 }
 
-// The full check, over every row shipped. Its sorts and its merge of intents with their outcomes
-// each keep to 64 MB in each of the (at most three) processes of the query, and spill the rest
-// to disk: a hash table of every intent's outcome, built by each process for itself, took 750 MB
-// apiece at 10 million rows, and spilled hash tables are slower here than sorts.
-std::vector<CentralFinding> CheckEveryCard(const CentralDatabase& db) {
-    CentralTransaction check(db, "READ ONLY");
-    // Compiling the long query (jit) costs more than its cheap rows save.
-    db.Execute(
+// The full check, over every row shipped, made into the card ledger (which blocks what it newly
+// finds, as the policy says). Its sorts and its merge of intents with their outcomes each keep to
+// 64 MB in each of the (at most three) processes of the query, and spill the rest to disk: a hash
+// table of every intent's outcome, built by each process for itself, took 750 MB apiece at 10
+// million rows, and spilled hash tables are slower here than sorts. Compiling the long query
+// (jit) costs more than its cheap rows save.
+int64_t RebuildLedger(const CentralDatabase& db) {
+    const std::string columns = "c0, c1, c2, c3, c4, c5, c6, c7, c8, " + CentralRowColumns("");
+    return RebuildCardLedger(
+        db,
+        "SELECT c0, seq, serial, utc_ms, balance, c1, c2, c3, c4, c5, c6, c7, c8 FROM (" +
+            FindingsSql() + ") AS f(" + columns + ")",
         "SET LOCAL work_mem = '64MB'; SET LOCAL enable_hashagg = off; "
         "SET LOCAL enable_hashjoin = off; SET LOCAL jit = off");
-    std::vector<CentralFinding> findings;
-    for (const auto& fields : db.Query(FindingsSql()).rows) {
-        findings.push_back(FindingOf(fields));
-    }
-    check.Commit();
-    return findings;
 }
 
 }  // namespace
 
 int RunCentralCards(const AuditArguments& arguments) {
     const CentralDatabase db = OpenCentral(arguments, "kxaudit cards");
-    const std::vector<CentralFinding> findings = CheckEveryCard(db);
+    if (arguments.rebuild || !CardLedgerWhole(db)) {
+        if (!arguments.rebuild) {
+            std::fputs(
+                "kxaudit cards: the card ledger is made from every shipped row first (once "
+                "after central init brought the schema to the ledger)\n",
+                stderr);
+        }
+        const int64_t blocked = RebuildLedger(db);
+        if (blocked > 0) {
+            std::fprintf(stderr, "kxaudit cards: %lld %s put on the blocklist\n",
+                         static_cast<long long>(blocked), blocked == 1 ? "card" : "cards");
+        }
+    }
+    std::vector<CentralFinding> findings;
     std::set<std::string> cards;
-    for (const CentralFinding& f : findings) {
-        cards.insert(f.row.serial);
+    for (const auto& fields : db.Query(LedgerFindingsSql()).rows) {
+        findings.push_back(FindingOf(fields));
+        cards.insert(findings.back().row.serial);
     }
     if (arguments.format == Format::Table) {
         // As kxaudit cards writes them: each card, then its findings with the rows that prove them.

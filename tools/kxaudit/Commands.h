@@ -20,6 +20,7 @@ int RunShip(const AuditArguments& arguments);
 int RunCentralInit(const AuditArguments& arguments);
 int RunCentralAddCounter(const AuditArguments& arguments);
 int RunCentralRemoveCounter(const AuditArguments& arguments);
+int RunCentralPolicy(const AuditArguments& arguments);
 int RunJournalSeal(const AuditArguments& arguments);
 int RunCardBlock(const AuditArguments& arguments);
 int RunCardUnblock(const AuditArguments& arguments);

@@ -30,6 +30,7 @@ constexpr struct {
     {"central init", kx::audit::RunCentralInit},
     {"central add-counter", kx::audit::RunCentralAddCounter},
     {"central remove-counter", kx::audit::RunCentralRemoveCounter},
+    {"central policy", kx::audit::RunCentralPolicy},
     {"journal seal", kx::audit::RunJournalSeal},
     {"card block", kx::audit::RunCardBlock},
     {"card unblock", kx::audit::RunCardUnblock},

@@ -4,6 +4,6 @@
 
 namespace kx {
 
-inline constexpr int kCentralSchemaVersion = 9;
+inline constexpr int kCentralSchemaVersion = 10;
 
 }  // namespace kx

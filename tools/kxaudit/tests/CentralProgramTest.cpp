@@ -90,6 +90,23 @@ class CentralTest : public ProgramTest {
         return server().Sql(kDatabase, sql).rows.at(0).at(0).value_or("NULL");
     }
 
+    // What the card ledger holds, its tables as text in their keys' order.
+    static std::string LedgerContents() {
+        return Scalar(
+            "SELECT coalesce((SELECT string_agg(l::text, ',' ORDER BY serial) FROM kx_card_ledger "
+            "l), '') || ' | ' || coalesce((SELECT string_agg((f.journal_no, f.seq, f.serial, "
+            "f.utc_ms, f.kind, f.balance, f.prev1, f.prev2, f.prev_journal, f.prev_seq, "
+            "f.prev_basis2, f.behind_journal, f.behind_seq, f.behind_settled)::text, ',' ORDER BY "
+            "journal_no, seq) FROM kx_ledger_findings f), '')");
+    }
+
+    // The cards blocked, "serial source" each, in serial order.
+    static std::string Blocked() {
+        return Scalar(
+            "SELECT coalesce(string_agg(serial || ' ' || source, ', ' ORDER BY serial), '') FROM "
+            "kx_card_blocks WHERE blocked");
+    }
+
     Outcome Ship(const std::string& journal, std::vector<std::string> more = {}) {
         std::vector<std::string> args{"ship", "--journal", counters_.Path(journal), "--db",
                                       ConnInfo()};
@@ -696,6 +713,121 @@ TEST_F(CentralTest, ACardCommandThatDoesNotFitChangesNothing) {
     EXPECT_EQ(Scalar("SELECT count(*) FROM kx_card_credits"), "0");
 }
 
+// Journals of three counters shipped in rounds, in small batches and out of the order of the
+// cards' time line (a counter ships rows older than rows shipped before): after each round the
+// ledger the ships kept is the one the full check makes of every row, and so is the report.
+TEST_F(CentralTest, TheLedgerKeptAtEachShipIsWhatTheFullCheckMakesOfEveryRow) {
+    CounterJournal& a = counters_.At("a");
+    CounterJournal& b = counters_.At("b", "08");
+    CounterJournal& c = counters_.At("c", "09");
+    Read(a, "1A000001", 5000);
+    Made(a, "1A000001", 5000, 1000, kPay);
+    Read(b, "1A000001", 4000);
+    Read(b, "1A000001", 9000);  // raised by hand
+    Made(a, "2B000002", 3000, 500, kPay);
+    Made(b, "2B000002", 3000, 200, kPay);  // a copy of it spent: a conflict
+    Read(c, "3C000003", 7000);
+    Read(c, "3C000003", 6000);  // lowered
+    const int64_t lost = a.BeginIntent("4D000004", 1000, 300, kPay);
+    a.RecordOutcome(lost, MoneyOutcome::Unknown);
+    Read(b, "4D000004", 700);
+    Made(c, "5E000005", 100, 900, kRecharge);
+    const int64_t open = a.BeginIntent("5E000005", 1000, 250, kPay);  // its outcome comes later
+    // Read elsewhere before the payment's outcome arrives: a copy once it says done.
+    const int64_t copied = a.BeginIntent("6F000006", 2000, 500, kPay);
+    Read(b, "6F000006", 2000);
+    const auto check = [&](const std::string& round) {
+        SCOPED_TRACE(round);
+        const Outcome kept = Run({"cards", "--central", "--db", ConnInfo(), "--format", "csv"});
+        EXPECT_EQ(kept.exitCode, 1) << kept.err;
+        const std::string ledger = LedgerContents();
+        const Outcome full =
+            Run({"cards", "--central", "--rebuild", "--db", ConnInfo(), "--format", "csv"});
+        EXPECT_EQ(full.exitCode, 1) << full.err;
+        EXPECT_EQ(full.err, "");
+        EXPECT_EQ(kept.out, full.out);
+        EXPECT_EQ(ledger, LedgerContents());
+    };
+    ASSERT_EQ(Ship("b", {"--batch", "2"}).exitCode, 0);
+    ASSERT_EQ(Ship("c", {"--batch", "3"}).exitCode, 0);
+    ASSERT_EQ(Ship("a", {"--batch", "3"}).exitCode, 0);  // older than b's rows of its cards
+    check("first round");
+    const std::string first = Run({"cards", "--central", "--db", ConnInfo()}).out;
+    for (const char* finding :
+         {"card 1A000001\nraised (", "card 2B000002\nconflict (", "card 3C000003\nlowered ("}) {
+        EXPECT_NE(first.find(finding), std::string::npos) << finding << "\n" << first;
+    }
+    EXPECT_NE(first.find("\n3 cards do not add up.\n"), std::string::npos) << first;
+    EXPECT_EQ(Blocked(), "1A000001 ledger, 2B000002 ledger");
+
+    a.RecordOutcome(open, MoneyOutcome::Done, 750);  // in a later batch than its intent
+    a.RecordOutcome(copied, MoneyOutcome::Done, 1500);
+    a.Confirm(lost, 700);
+    Read(c, "5E000005", 750);
+    Read(b, "1A000001", 9000);
+    Read(c, "4D000004", 600);            // lowered
+    counters_.SkipTo(kMay1At10 + 4500);  // between rows shipped before
+    Read(c, "2B000002", 2500);
+    ASSERT_EQ(Ship("c", {"--batch", "1"}).exitCode, 0);
+    ASSERT_EQ(Ship("b").exitCode, 0);
+    ASSERT_EQ(Ship("a", {"--batch", "1"}).exitCode, 0);
+    check("second round");
+    EXPECT_EQ(Scalar("SELECT balance || ' ' || state FROM kx_card_ledger WHERE serial = "
+                     "'5E000005'"),
+              "750 ok");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM kx_card_ledger"), "6");
+    EXPECT_EQ(Scalar("SELECT state FROM kx_card_ledger WHERE serial = '6F000006'"), "conflict");
+}
+
+// The ledger blocks the cards it finds raised or in conflict as their rows arrive, unless the
+// policy is off; a card found lowered is only reported, a card a person blocked keeps the
+// person's reason, and a card unblocked by a person stays so until a new finding.
+TEST_F(CentralTest, TheAutoBlockPolicySaysWhetherTheCardsTheLedgerFindsAreBlocked) {
+    const auto policy = [&](std::vector<std::string> more) {
+        std::vector<std::string> args{"central", "policy", "--db", ConnInfo()};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args);
+    };
+    EXPECT_EQ(policy({}).out,
+              "auto-block on: cards the card ledger finds raised or in conflict go on the "
+              "blocklist as their rows arrive\n");
+    EXPECT_EQ(policy({"--auto-block", "off"}).out,
+              "auto-block off: the card ledger reports the cards it finds and blocks none\n");
+    EXPECT_EQ(policy({"--auto-block", "maybe"}).exitCode, 2);
+    CounterJournal& a = counters_.At("a");
+    CounterJournal& b = counters_.At("b", "08");
+    Read(a, "1A000001", 1000);
+    Read(a, "1A000001", 5000);  // raised while the policy is off
+    ASSERT_EQ(Ship("a").exitCode, 0);
+    EXPECT_EQ(Blocked(), "");
+    EXPECT_NE(Run({"cards", "--central", "--db", ConnInfo()}).out.find("card 1A000001\nraised ("),
+              std::string::npos);
+
+    EXPECT_EQ(policy({"--auto-block", "on", "--format", "json"}).out, "{\"auto_block\": true}\n");
+    ASSERT_EQ(Run({"card", "block", "2B000002", "--reason", "挂失", "--db", ConnInfo()}).exitCode,
+              0);
+    Read(a, "2B000002", 1000);
+    Read(a, "2B000002", 9000);  // raised, but a person blocked it before
+    Read(a, "3C000003", 1000);
+    Read(a, "3C000003", 500);  // lowered
+    Made(a, "4D000004", 3000, 1000, kPay);
+    Read(b, "4D000004", 3000);  // a copy
+    ASSERT_EQ(Ship("b").exitCode, 0);
+    const Outcome shipped = Ship("a");  // its payment comes after b's read: found now
+    ASSERT_EQ(shipped.exitCode, 0) << shipped.err;
+    EXPECT_NE(shipped.out.find("; 2 cards blocked\n"), std::string::npos) << shipped.out;
+    EXPECT_EQ(Blocked(), "2B000002 person, 4D000004 ledger");
+    EXPECT_EQ(Scalar("SELECT reason FROM kx_card_blocks WHERE serial = '2B000002'"), "挂失");
+    EXPECT_EQ(Scalar("SELECT reason || ' by ' || changed_by FROM kx_card_blocks WHERE serial = "
+                     "'4D000004'"),
+              "a copy of the card in use (found at J2#1) by kx");
+
+    ASSERT_EQ(Run({"card", "unblock", "4D000004", "--db", ConnInfo()}).exitCode, 0);
+    Read(a, "4D000004", 3000);  // goes on from the copy's balance: nothing new
+    ASSERT_EQ(Ship("a").exitCode, 0);
+    EXPECT_EQ(Blocked(), "2B000002 person");
+}
+
 // Scripts written when ship and central init took the database as --to go on working.
 TEST_F(CentralTest, TheOlderToOfShipAndCentralInitStillNamesTheDatabaseWithALineSayingSo) {
     Busy(counters_.At("a"), 1);
@@ -735,6 +867,7 @@ TEST_F(CentralTest, EveryCentralCommandAnswersInJsonWithItsTotals) {
         {{"central", "add-counter", "--shop", "0042", "--counter", "07", db}, {"role", "password"}},
         {{"central", "remove-counter", "--shop", "0042", "--counter", "07", db},
          {"shop", "counter", "removed"}},
+        {{"central", "policy", "--auto-block", "off", db}, {"auto_block"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
