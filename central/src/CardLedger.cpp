@@ -146,10 +146,21 @@ BEGIN
         WHERE s.journal_no = number AND s.seq BETWEEN first_seq AND last_seq
           AND s.kind IN (3, 4) AND s.intent_seq < first_seq AND r.kind = 2 AND )" +
            kShown + R"(),
+    -- A card all of whose touched rows come after the last row the ledger holds of it (a counter
+    -- shipping as it goes) has that row before them and none between or after; for any other,
+    -- the rows right before and after each touched row are looked up.
+    in_order AS (
+        SELECT t.serial, bool_and((t.utc_ms, t.journal_no, t.seq)
+                                  > (k.row_utc_ms, k.row_journal, k.row_seq) IS TRUE) AS yes
+        FROM touched t JOIN kx_card_ledger k USING (serial) GROUP BY t.serial),
     around AS (
         SELECT serial, utc_ms, journal_no, seq, true AS touched FROM touched
         UNION ALL
-        SELECT n.*, false FROM touched t CROSS JOIN LATERAL ()" +
+        SELECT k.serial, k.row_utc_ms, k.row_journal, k.row_seq, false
+        FROM in_order o JOIN kx_card_ledger k USING (serial) WHERE o.yes
+        UNION ALL
+        SELECT n.*, false FROM touched t JOIN in_order o ON o.serial = t.serial AND NOT o.yes
+        CROSS JOIN LATERAL ()" +
            before + R"(
                AND (r.utc_ms, r.journal_no, r.seq) < (t.utc_ms, t.journal_no, t.seq)
              ORDER BY r.utc_ms DESC, r.journal_no DESC, r.seq DESC LIMIT 1)

@@ -140,7 +140,8 @@ server_memory() {
 }
 start=$(now)
 set +e
-"$kxaudit" cards --central --db "$to" --format csv >"$work/found.csv" &
+# The full check (--rebuild): the card ledger the ships kept answers at once.
+"$kxaudit" cards --central --rebuild --db "$to" --format csv >"$work/found.csv" &
 cards=$!
 peak=0
 while kill -0 "$cards" 2>/dev/null; do
@@ -152,26 +153,8 @@ wait "$cards"
 status=$?
 set -e
 end=$(now)
-echo "cards --central (load $(load)): exit $status in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s, the server's processes at most $((peak / 1024)) MB"
-python3 - "$work/found.csv" "$work"/chain*/planted.csv <<'PY'
-import csv, sys
-found = {}
-for row in csv.DictReader(open(sys.argv[1])):
-    found.setdefault(row["card"], set()).add(row["finding"])
-planted = {}
-for name in sys.argv[2:]:
-    for line in open(name):
-        serial, kind = line.strip().split(",")
-        planted[serial] = kind
-kinds = {}
-for kind in planted.values():
-    kinds[kind] = kinds.get(kind, 0) + 1
-missed = [c for c in planted if c not in found]
-wrong = [c for c in planted if c in found and found[c] != {planted[c]}]
-extra = [c for c in found if c not in planted]
-print("planted", dict(sorted(kinds.items())), "- found", len(found), "cards; missed", len(missed),
-      "wrong kind", len(wrong), "found but not planted", len(extra))
-PY
+echo "cards --central --rebuild (load $(load)): exit $status in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s, the server's processes at most $((peak / 1024)) MB"
+python3 scripts/bench/planted.py "$work/found.csv" "$work"/chain*/planted.csv
 echo "plan of the main query (auto_explain):"
 awk '/duration: .*plan:/ { plan = "" } { plan = plan $0 "\n" } END { printf "%s", plan }' \
     "$KX_TEST_PG_FOLDER/server.log" | grep -v '^\s*$' | head -120

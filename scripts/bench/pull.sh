@@ -2,7 +2,9 @@
 # The blocklist pull, run by hand (not by CI), on a throw-away PostgreSQL server: CARDS cards
 # blocked (default 100,000), then COUNTERS `kxaudit pull` processes at once (default 100), each
 # into a folder of its own: the time of the whole list to every counter, then, after 10 more cards
-# are blocked, of the changes only; and the size of each counter's file.
+# are blocked, of the changes only (each pull says how many rows it fetched); the size of each
+# counter's file, and the peak memory of the server's backends meanwhile
+# (scripts/bench/server-memory.py).
 # Usage: scripts/bench/pull.sh [CARDS] [COUNTERS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,16 +28,22 @@ psql -c "INSERT INTO kx_card_blocks (serial, blocked, reason, source, version)
          SELECT upper(lpad(to_hex(i), 8, '0')), true, '挂失 ' || i, 'person', i
          FROM generate_series(1, $cards) i"
 
-# All counters at once; the seconds from the first start to the last end.
+# All counters at once; the seconds from the first start to the last end, and the server's memory.
 pull_all() {
-    local start end failed=0
+    local start end failed=0 sampler
+    python3 scripts/bench/server-memory.py "$KX_TEST_PG_FOLDER/data" >"$work/memory" &
+    sampler=$!
     start=$(date +%s.%N)
     for i in $(seq 1 "$counters"); do
         "$kxaudit" pull --journal "$work/c$i/KXJournal.db" --db "$db" >"$work/c$i/out" 2>&1 &
     done
-    for job in $(jobs -p); do wait "$job" || failed=$((failed + 1)); done
+    for job in $(jobs -p); do
+        [ "$job" = "$sampler" ] || wait "$job" || failed=$((failed + 1))
+    done
     end=$(date +%s.%N)
-    echo "$failed failed; $(echo "$end - $start" | bc) s"
+    kill -TERM "$sampler"
+    wait "$sampler"
+    echo "$failed failed; $(echo "$end - $start" | bc) s; server $(cat "$work/memory")"
 }
 
 for i in $(seq 1 "$counters"); do mkdir -p "$work/c$i"; done

@@ -824,8 +824,9 @@ TEST_F(CentralTest, TheAutoBlockPolicySaysWhetherTheCardsTheLedgerFindsAreBlocke
 
     ASSERT_EQ(Run({"card", "unblock", "4D000004", "--db", ConnInfo()}).exitCode, 0);
     Read(a, "4D000004", 3000);  // goes on from the copy's balance: nothing new
+    Read(a, "3C000003", 800);   // above the lowered balance shipped before
     ASSERT_EQ(Ship("a").exitCode, 0);
-    EXPECT_EQ(Blocked(), "2B000002 person");
+    EXPECT_EQ(Blocked(), "2B000002 person, 3C000003 ledger");
 }
 
 // Scripts written when ship and central init took the database as --to go on working.
