@@ -149,17 +149,21 @@ BEGIN
     -- A card all of whose touched rows come after the last row the ledger holds of it (a counter
     -- shipping as it goes) has that row before them and none between or after; for any other,
     -- the rows right before and after each touched row are looked up.
-    in_order AS (
-        SELECT t.serial, bool_and((t.utc_ms, t.journal_no, t.seq)
-                                  > (k.row_utc_ms, k.row_journal, k.row_seq) IS TRUE) AS yes
-        FROM touched t JOIN kx_card_ledger k USING (serial) GROUP BY t.serial),
+    -- (Window functions rather than joins between these CTEs: the planner cannot size them.)
+    ordered AS (
+        SELECT t.*, k.row_utc_ms, k.row_journal, k.row_seq,
+               bool_and((t.utc_ms, t.journal_no, t.seq) > (k.row_utc_ms, k.row_journal, k.row_seq)
+                        IS TRUE) OVER card AS in_order,
+               row_number() OVER card AS nth
+        FROM touched t JOIN kx_card_ledger k USING (serial)
+        WINDOW card AS (PARTITION BY t.serial)),
     around AS (
-        SELECT serial, utc_ms, journal_no, seq, true AS touched FROM touched
+        SELECT serial, utc_ms, journal_no, seq, true AS touched FROM ordered
         UNION ALL
-        SELECT k.serial, k.row_utc_ms, k.row_journal, k.row_seq, false
-        FROM in_order o JOIN kx_card_ledger k USING (serial) WHERE o.yes
+        SELECT serial, row_utc_ms, row_journal, row_seq, false FROM ordered
+        WHERE in_order AND nth = 1
         UNION ALL
-        SELECT n.*, false FROM touched t JOIN in_order o ON o.serial = t.serial AND NOT o.yes
+        SELECT n.*, false FROM ordered t
         CROSS JOIN LATERAL ()" +
            before + R"(
                AND (r.utc_ms, r.journal_no, r.seq) < (t.utc_ms, t.journal_no, t.seq)
@@ -167,7 +171,8 @@ BEGIN
             UNION ALL)" +
            before + R"(
                AND (r.utc_ms, r.journal_no, r.seq) > (t.utc_ms, t.journal_no, t.seq)
-             ORDER BY r.utc_ms, r.journal_no, r.seq LIMIT 1)) n),
+             ORDER BY r.utc_ms, r.journal_no, r.seq LIMIT 1)) n
+        WHERE NOT t.in_order),
     placed AS (
         SELECT serial, utc_ms, journal_no, seq, bool_or(touched) AS touched FROM around
         GROUP BY serial, utc_ms, journal_no, seq),
@@ -198,22 +203,25 @@ BEGIN
             prev2 = EXCLUDED.prev2, prev_journal = EXCLUDED.prev_journal,
             prev_seq = EXCLUDED.prev_seq, prev_basis2 = EXCLUDED.prev_basis2
         RETURNING f.serial, f.journal_no, f.seq, f.xmax = 0 AS added),
-    last_row AS (
-        SELECT DISTINCT ON (serial) serial, utc_ms, journal_no, seq, expect1, expect2
-        FROM expected ORDER BY serial, utc_ms DESC, journal_no DESC, seq DESC),
-    last_change AS (
-        SELECT DISTINCT ON (serial) serial, utc_ms, journal_no, seq FROM expected
-        WHERE kind = 2 AND state = 'done'
-        ORDER BY serial, utc_ms DESC, journal_no DESC, seq DESC),
+    -- Each card's last row here, and its last done change here.
+    last AS (
+        SELECT serial,
+               (array_agg(ARRAY[utc_ms, journal_no, seq, expect1, expect2]
+                          ORDER BY utc_ms DESC, journal_no DESC, seq DESC))[1:1] AS r,
+               (array_agg(ARRAY[utc_ms, journal_no, seq]
+                          ORDER BY utc_ms DESC, journal_no DESC, seq DESC)
+                    FILTER (WHERE kind = 2 AND state = 'done'))[1:1] AS c
+        FROM expected GROUP BY serial),
     newer AS (
-        SELECT lr.*, lc.utc_ms AS c_utc_ms, lc.journal_no AS c_journal, lc.seq AS c_seq,
-               (lr.utc_ms, lr.journal_no, lr.seq) >= (k.row_utc_ms, k.row_journal, k.row_seq)
+        SELECT serial, r[1][1] AS utc_ms, r[1][2] AS journal_no, r[1][3] AS seq,
+               r[1][4] AS expect1, r[1][5] AS expect2, c[1][1] AS c_utc_ms, c[1][2] AS c_journal,
+               c[1][3] AS c_seq,
+               (r[1][1], r[1][2], r[1][3]) >= (k.row_utc_ms, k.row_journal, k.row_seq)
                    IS NOT FALSE AS row_newer,
-               lc.seq IS NOT NULL AND (lc.utc_ms, lc.journal_no, lc.seq)
+               c IS NOT NULL AND (c[1][1], c[1][2], c[1][3])
                    >= (k.change_utc_ms, k.change_journal, k.change_seq) IS NOT FALSE
                    AS change_newer
-        FROM last_row lr LEFT JOIN last_change lc USING (serial)
-        JOIN kx_card_ledger k USING (serial)),
+        FROM last JOIN kx_card_ledger k USING (serial)),
     stood AS (
         UPDATE kx_card_ledger l SET
             balance = CASE WHEN n.row_newer THEN n.expect1 ELSE l.balance END,
