@@ -204,8 +204,9 @@ void CentralEndToEndTest::aCardBlockedCentrallyIsRefusedAfterEachCountersPull() 
     };
     QCOMPARE(pay(lost, shopB_), "读取会员数据成功！");  // nothing pulled yet
     const Run pull = Program(shopB_.filePath("kxaudit"), {"pull"});
-    // The ship the payment started may have brought the list already: then it is current.
-    QVERIFY2(pull.exitCode == 0 && pull.out.contains("1 card blocked"), qPrintable(pull.out));
+    // The ship the payment started may have brought the list already: then it is current. The
+    // copied card of the test before is on it too: the card ledger blocked it when it was found.
+    QVERIFY2(pull.exitCode == 0 && pull.out.contains("2 cards blocked"), qPrintable(pull.out));
     QCOMPARE(pay(lost, shopB_), "此卡已停用：挂失");
 
     // Shop A pulls with the ship its payment starts.

@@ -148,7 +148,7 @@ TEST(ToolTablesTest, BashCompletesCommandsActionsOptionsAndListedValues) {
         std::string offered;
     } cases[] = {
         {"kxaudit re \"\"", 1, "report\n"},
-        {"kxaudit central \"\"", 2, "init add-counter remove-counter\n"},
+        {"kxaudit central \"\"", 2, "init add-counter remove-counter policy\n"},
         {"kxaudit report --b", 2, "--by\n"},
         {"kxaudit report --by \"\"", 3, "day counter card\n"},
         {"kxaudit verify --format \"\"", 3, "text json\n"},
