@@ -100,7 +100,7 @@ std::string RestateSql(const std::string& cards) {
            cards + R"() AND f2.journal_no = f.journal_no AND f2.seq = f.seq;
     UPDATE kx_card_ledger l SET state = coalesce((
         SELECT CASE max(CASE kind WHEN 'conflict' THEN 3 WHEN 'raised' THEN 2 ELSE 1 END)
-               WHEN 3 THEN 'conflict' WHEN 2 THEN 'raised' ELSE 'lowered' END
+               WHEN 3 THEN 'conflict' WHEN 2 THEN 'raised' WHEN 1 THEN 'lowered' END
         FROM kx_ledger_findings f WHERE f.serial = l.serial), 'ok')
     WHERE l.serial = ANY ()" +
            cards + ");\n";
@@ -242,6 +242,7 @@ BEGIN
     IF cardinality(restate) > 0 THEN
         )" +
            RestateSql("restate") + R"(
+        PERFORM kx_ledger_lift(restate);
     END IF;
     IF cardinality(added_j) > 0 AND (SELECT auto_block FROM kx_central) THEN
         PERFORM kx_ledger_block(added_j, added_s);
@@ -284,6 +285,35 @@ BEGIN
 END $$;
 )";
 
+// kx_ledger_lift: the ledger's own blocks of these cards that are raised or in conflict no more
+// (the rows of a counter that shipped late explained them) come off the blocklist; a person's
+// stay. Returns how many.
+constexpr const char* kLiftFunction = R"(
+CREATE OR REPLACE FUNCTION kx_ledger_lift(cards text[]) RETURNS bigint
+LANGUAGE plpgsql AS $$
+DECLARE
+    lifted bigint := 0;
+BEGIN
+    IF EXISTS (SELECT FROM kx_card_blocks b JOIN kx_card_ledger l USING (serial)
+               WHERE b.serial = ANY (cards) AND b.blocked AND b.source = 'ledger'
+                 AND l.state NOT IN ('raised', 'conflict')) THEN
+        PERFORM pg_advisory_xact_lock(7306, 2);
+        WITH explained AS (
+            SELECT b.serial, row_number() OVER (ORDER BY b.serial) AS n
+            FROM kx_card_blocks b JOIN kx_card_ledger l USING (serial)
+            WHERE b.serial = ANY (cards) AND b.blocked AND b.source = 'ledger'
+              AND l.state NOT IN ('raised', 'conflict')),
+        lift AS (
+            UPDATE kx_card_blocks b SET blocked = false, changed = now(),
+                changed_by = session_user,
+                version = (SELECT max(version) FROM kx_card_blocks) + e.n
+            FROM explained e WHERE b.serial = e.serial RETURNING 1)
+        SELECT count(*) INTO lifted FROM lift;
+    END IF;
+    RETURN lifted;
+END $$;
+)";
+
 constexpr const char* kRights = R"(
 REVOKE ALL ON kx_card_ledger, kx_ledger_findings FROM PUBLIC;
 GRANT SELECT ON kx_card_ledger, kx_ledger_findings TO kx_reporting;
@@ -292,15 +322,17 @@ DO $$ BEGIN
         'pg_temp', current_schema());
     EXECUTE format('ALTER FUNCTION kx_ledger_block(integer[], bigint[]) SET search_path = %I, '
         'pg_temp', current_schema());
+    EXECUTE format('ALTER FUNCTION kx_ledger_lift(text[]) SET search_path = %I, pg_temp',
+        current_schema());
 END $$;
-REVOKE ALL ON FUNCTION kx_ledger_keep(integer, bigint, bigint), kx_ledger_block(integer[], bigint[])
-    FROM PUBLIC;
+REVOKE ALL ON FUNCTION kx_ledger_keep(integer, bigint, bigint), kx_ledger_block(integer[], bigint[]),
+    kx_ledger_lift(text[]) FROM PUBLIC;
 )";
 
 }  // namespace
 
 std::string CardLedgerSchemaSql() {
-    return kTables + KeepFunctionSql() + kBlockFunction + kRights;
+    return kTables + KeepFunctionSql() + kBlockFunction + kLiftFunction + kRights;
 }
 
 std::string LedgerFindingsSql() {
@@ -354,7 +386,9 @@ int64_t RebuildCardLedger(const CentralDatabase& db, const std::string& findings
         " WHERE i.serial = l2.serial AND i.kind = 2 AND st.state = 'done' ORDER BY i.utc_ms "
         "DESC, i.journal_no DESC, i.seq DESC LIMIT 1) c WHERE l.serial = l2.serial;\n" +
         "UPDATE kx_central SET ledger_whole = true;\n" +
-        RestateSql("ARRAY(SELECT DISTINCT serial FROM kx_ledger_findings)"));
+        RestateSql("ARRAY(SELECT DISTINCT serial FROM kx_ledger_findings)") +
+        "SELECT kx_ledger_lift(ARRAY(SELECT serial FROM kx_card_blocks WHERE blocked AND source "
+        "= 'ledger'));");
     const int64_t blocked = db.QueryValue<int64_t>(
         "SELECT CASE WHEN (SELECT auto_block FROM kx_central) THEN kx_ledger_block("
         "array_agg(f.journal_no ORDER BY f.journal_no, f.seq), "

@@ -10,7 +10,8 @@
 #      answer, and whether it is every planted fraud and nothing else;
 #   3. the peak memory of the server's backends during the ship of 2, during cards --central and
 #      during the rebuild (scripts/bench/server-memory.py; goal: under 256 MB).
-# The journals are written in /dev/shm (KX_BENCH_DIR for another place).
+# The journals are written in /dev/shm (KX_BENCH_DIR for another place); KX_BENCH_SKIP_STREAM=1
+# leaves out 1.
 # Usage: scripts/bench/ledger.sh [ROWS] [FRAUDS]   (default: 1000000 30)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -39,12 +40,14 @@ sql() { psql -X -q -At -h "$KX_TEST_PG_FOLDER" -p "$KX_TEST_PG_PORT" -U kx "${2:
 with_memory() {
     python3 "$sampler" "$KX_TEST_PG_FOLDER/data" >"$work/memory" &
     local sampler_pid=$!
+    sleep 0.5  # its handler of SIGTERM in place
     "$@"
     kill -TERM "$sampler_pid"
     wait "$sampler_pid"
 }
 "$kxaudit" central init --db "$to" >/dev/null
 
+if [ "${KX_BENCH_SKIP_STREAM:-0}" != 1 ]; then
 echo "== 1. one counter's stream, with the ledger and without"
 "$generate" "$work/one" "$stream" 1 5000 0 9 >/dev/null
 sql "CREATE DATABASE kx_without ENCODING 'UTF8' TEMPLATE template0"
@@ -69,6 +72,7 @@ for batch in 1000 5000 20000; do
     done
 done
 sql "TRUNCATE kx_rows, kx_journals, kx_card_ledger, kx_ledger_findings RESTART IDENTITY"
+fi
 
 echo "== 2. a chain of $rows rows"
 half=$((rows / 2))

@@ -33,6 +33,7 @@ pull_all() {
     local start end failed=0 sampler
     python3 scripts/bench/server-memory.py "$KX_TEST_PG_FOLDER/data" >"$work/memory" &
     sampler=$!
+    sleep 0.5  # its handler of SIGTERM in place
     start=$(date +%s.%N)
     for i in $(seq 1 "$counters"); do
         "$kxaudit" pull --journal "$work/c$i/KXJournal.db" --db "$db" >"$work/c$i/out" 2>&1 &

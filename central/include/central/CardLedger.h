@@ -16,7 +16,8 @@
 // rows and the one row after each of them when they arrive out of order; an intent whose outcome
 // comes in a later batch is checked again then. Unless the policy says otherwise (`auto_block`
 // in kx_central), the cards a batch finds raised or in conflict go on the blocklist
-// (central/CardBlocks.h) in the same transaction.
+// (central/CardBlocks.h) in the same transaction; when later rows explain them (a counter that
+// shipped late), the ledger takes its own blocks off again.
 
 #include <string>
 

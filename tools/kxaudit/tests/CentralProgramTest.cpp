@@ -827,6 +827,17 @@ TEST_F(CentralTest, TheAutoBlockPolicySaysWhetherTheCardsTheLedgerFindsAreBlocke
     Read(a, "3C000003", 800);   // above the lowered balance shipped before
     ASSERT_EQ(Ship("a").exitCode, 0);
     EXPECT_EQ(Blocked(), "2B000002 person, 3C000003 ledger");
+
+    // A recharge at a counter that ships late: the balance another counter read after it looks
+    // raised, and the card is blocked until the recharge arrives; then the ledger lifts its block.
+    Read(a, "5E000005", 1000);
+    Made(b, "5E000005", 1000, 5000, kRecharge);
+    Read(a, "5E000005", 6000);
+    ASSERT_EQ(Ship("a").exitCode, 0);
+    EXPECT_EQ(Blocked(), "2B000002 person, 3C000003 ledger, 5E000005 ledger");
+    ASSERT_EQ(Ship("b").exitCode, 0);
+    EXPECT_EQ(Blocked(), "2B000002 person, 3C000003 ledger");
+    EXPECT_EQ(Scalar("SELECT state FROM kx_card_ledger WHERE serial = '5E000005'"), "ok");
 }
 
 // Scripts written when ship and central init took the database as --to go on working.
