@@ -148,152 +148,152 @@ TEST_F(CentralSchemaTest, AVersion8DatabaseLosesTheRowByRowKeyAndKeepsItsHashes)
                         "'hex') FROM kx_rows r JOIN kx_journals USING (journal_no)")
                    .rows[0][0],
               HexText(ChainHash(ChainStart(journal), journal, row)));
-    // A version 9 database gets the card ledger; with rows shipped before, the ledger is not whole
-    // until it is made from them, and the cards found then are blocked only as the policy says.
-    TEST_F(CentralSchemaTest, AVersion9DatabaseGetsTheCardLedgerToBeMadeFromItsRows) {
-        const CentralDatabase db = Connect();
+}
+
+// A version 9 database gets the card ledger; with rows shipped before, the ledger is not whole
+// until it is made from them, and the cards found then are blocked only as the policy says.
+TEST_F(CentralSchemaTest, AVersion9DatabaseGetsTheCardLedgerToBeMadeFromItsRows) {
+    const CentralDatabase db = Connect();
+    InitCentralSchema(db);
+    db.Execute(std::string(kDropLedger) + "UPDATE kx_central SET version = 9");
+    EXPECT_EQ(InitCentralSchema(db).from, 9);
+    EXPECT_TRUE(CardLedgerWhole(db)) << "no rows: nothing to make";
+    EXPECT_TRUE(AutoBlock(db));
+
+    db.Execute(std::string(kDropLedger) +
+               "UPDATE kx_central SET version = 9; INSERT INTO kx_journals (journal_id) VALUES "
+               "('\\x00112233445566778899aabbccddeeff')");
+    JournalRow read;
+    read.seq = 1;
+    read.kind = RowKind::Observation;
+    read.serial = "0A0B0C0D";
+    read.balance = 500;
+    db.CopyIn("COPY kx_rows (" + CopyColumnList() + ") FROM STDIN", CopyRowsData(1, {read}));
+    EXPECT_EQ(InitCentralSchema(db).from, 9);
+    EXPECT_FALSE(CardLedgerWhole(db));
+    SetAutoBlock(db, false);
+    // A finding as the full check would give it, on row 1.
+    EXPECT_EQ(RebuildCardLedger(db,
+                                "SELECT 1, 1::bigint, '0A0B0C0D', 0::bigint, 500::bigint, "
+                                "100::bigint, NULL::bigint, 1, 1::bigint, NULL::bigint, "
+                                "NULL::integer, NULL::bigint, NULL::bigint"),
+              0);
+    EXPECT_TRUE(CardLedgerWhole(db));
+    EXPECT_EQ(db.QueryValue<std::string>(
+                  "SELECT serial || ' ' || balance || ' ' || state FROM kx_card_ledger"),
+              "0A0B0C0D 500 raised");
+    EXPECT_EQ(db.QueryValue<int64_t>("SELECT count(*) FROM kx_card_blocks"), 0);
+}
+
+TEST_F(CentralSchemaTest, ASchemaOfANewerProgramIsLeftAlone) {
+    const CentralDatabase db = Connect();
+    InitCentralSchema(db);
+    db.Execute("UPDATE kx_central SET version = version + 1");
+    EXPECT_THROW(CentralId(db), CentralError);
+    try {
         InitCentralSchema(db);
-        db.Execute(std::string(kDropLedger) + "UPDATE kx_central SET version = 9");
-        EXPECT_EQ(InitCentralSchema(db).from, 9);
-        EXPECT_TRUE(CardLedgerWhole(db)) << "no rows: nothing to make";
-        EXPECT_TRUE(AutoBlock(db));
-
-        db.Execute(std::string(kDropLedger) +
-                   "UPDATE kx_central SET version = 9; INSERT INTO kx_journals (journal_id) VALUES "
-                   "('\\x00112233445566778899aabbccddeeff')");
-        JournalRow read;
-        read.seq = 1;
-        read.kind = RowKind::Observation;
-        read.serial = "0A0B0C0D";
-        read.balance = 500;
-        db.CopyIn("COPY kx_rows (" + CopyColumnList() + ") FROM STDIN", CopyRowsData(1, {read}));
-        EXPECT_EQ(InitCentralSchema(db).from, 9);
-        EXPECT_FALSE(CardLedgerWhole(db));
-        SetAutoBlock(db, false);
-        // A finding as the full check would give it, on row 1.
-        EXPECT_EQ(RebuildCardLedger(db,
-                                    "SELECT 1, 1::bigint, '0A0B0C0D', 0::bigint, 500::bigint, "
-                                    "100::bigint, NULL::bigint, 1, 1::bigint, NULL::bigint, "
-                                    "NULL::integer, NULL::bigint, NULL::bigint"),
-                  0);
-        EXPECT_TRUE(CardLedgerWhole(db));
-        EXPECT_EQ(db.QueryValue<std::string>(
-                      "SELECT serial || ' ' || balance || ' ' || state FROM kx_card_ledger"),
-                  "0A0B0C0D 500 raised");
-        EXPECT_EQ(db.QueryValue<int64_t>("SELECT count(*) FROM kx_card_blocks"), 0);
+        FAIL() << "a newer schema was taken for this one";
+    } catch (const CentralError& error) {
+        EXPECT_EQ(error.reason(), CentralError::Reason::NotReady);
     }
+    EXPECT_EQ(db.QueryValue<int64_t>("SELECT version FROM kx_central"), kCentralSchemaVersion + 1);
+}
 
-    TEST_F(CentralSchemaTest, ASchemaOfANewerProgramIsLeftAlone) {
-        const CentralDatabase db = Connect();
+// A database of version 1 had no range checks: init adds them, and refuses while a row is out
+// of its range (a change to it that its hash did not cover), changing nothing.
+TEST_F(CentralSchemaTest, AVersionOneDatabaseGainsItsRangeChecksUnlessARowIsOutOfRange) {
+    const CentralDatabase db = Connect();
+    InitCentralSchema(db);
+    std::string dropChecks;
+    for (const auto& check : db.Query("SELECT conname FROM pg_constraint WHERE conname LIKE "
+                                      "'kx\\_rows\\_%\\_range'")
+                                 .rows) {
+        dropChecks += "ALTER TABLE kx_rows DROP CONSTRAINT " + *check[0] + "; ";
+    }
+    ASSERT_FALSE(dropChecks.empty());
+    db.Execute(dropChecks + kDropPurseCounter +
+               "DROP TABLE kx_card_blocks; UPDATE kx_central SET version = 1");
+    db.Execute(
+        "INSERT INTO kx_journals (journal_id) VALUES ('\\x00112233445566778899aabbccddeeff'); "
+        "INSERT INTO kx_rows VALUES (1, 1, 2, 0, 0, '', '', '', '', '', NULL, NULL, "
+        "4294967396, 1, "
+        "NULL, NULL, 0, NULL, sha256(''))");
+    try {
         InitCentralSchema(db);
-        db.Execute("UPDATE kx_central SET version = version + 1");
-        EXPECT_THROW(CentralId(db), CentralError);
+        FAIL() << "a row out of range was taken into the checked table";
+    } catch (const CentralError& error) {
+        EXPECT_NE(std::string(error.what()).find("kx_rows_amount_range"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(db.QueryValue<int64_t>("SELECT version FROM kx_central"), 1);
+    db.Execute("UPDATE kx_rows SET amount = 100");
+    const SchemaChange change = InitCentralSchema(db);
+    EXPECT_EQ(change.from, 1);
+    EXPECT_EQ(change.to, kCentralSchemaVersion);
+    EXPECT_THROW(db.Execute("UPDATE kx_rows SET amount = 4294967396"), CentralError);
+}
+
+TEST_F(CentralSchemaTest, ADatabaseNotInUtf8IsRefused) {
+    const CentralDatabase admin(TargetFromConnInfo(server().SocketConnInfo("postgres")), "test");
+    admin.Execute("DROP DATABASE IF EXISTS latin_test");
+    admin.Execute(
+        "CREATE DATABASE latin_test ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' "
+        "TEMPLATE template0");
+    try {
+        InitCentralSchema(Connect("latin_test"));
+        FAIL() << "a LATIN1 database was taken";
+    } catch (const CentralError& error) {
+        EXPECT_EQ(error.reason(), CentralError::Reason::Refused);
+        EXPECT_NE(std::string(error.what()).find("UTF8"), std::string::npos);
+    }
+}
+
+TEST_F(CentralSchemaTest, ConnectionFailuresSayWhyAndNeverShowThePassword) {
+    struct Case {
+        const char* name;
+        CentralTarget target;
+        const char* says;
+    };
+    CentralTarget wrongPassword = server().TcpTarget("schema_test");
+    wrongPassword.parameters.back().second = "not-the-password";
+    CentralTarget noDatabase = server().TcpTarget("no_such_database");
+    CentralTarget noServer = server().TcpTarget("schema_test");
+    noServer.parameters[1].second = "1";  // nothing listens on port 1
+    const Case cases[] = {
+        {"wrong password", wrongPassword, "password authentication failed"},
+        {"unknown database", noDatabase, "no_such_database"},
+        {"no server", noServer, "Connection refused"},
+    };
+    for (const Case& c : cases) {
         try {
-            InitCentralSchema(db);
-            FAIL() << "a newer schema was taken for this one";
+            CentralDatabase(c.target, "test");
+            ADD_FAILURE() << c.name << ": connected";
         } catch (const CentralError& error) {
-            EXPECT_EQ(error.reason(), CentralError::Reason::NotReady);
+            const std::string what = error.what();
+            EXPECT_EQ(error.reason(), CentralError::Reason::Unreachable) << c.name;
+            EXPECT_NE(what.find(c.says), std::string::npos) << c.name << ": " << what;
+            EXPECT_EQ(what.find("not-the-password"), std::string::npos) << what;
+            EXPECT_EQ(what.find(PostgresServer::kPassword), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
         }
-        EXPECT_EQ(db.QueryValue<int64_t>("SELECT version FROM kx_central"),
-                  kCentralSchemaVersion + 1);
     }
+}
 
-    // A database of version 1 had no range checks: init adds them, and refuses while a row is out
-    // of its range (a change to it that its hash did not cover), changing nothing.
-    TEST_F(CentralSchemaTest, AVersionOneDatabaseGainsItsRangeChecksUnlessARowIsOutOfRange) {
-        const CentralDatabase db = Connect();
-        InitCentralSchema(db);
-        std::string dropChecks;
-        for (const auto& check : db.Query("SELECT conname FROM pg_constraint WHERE conname LIKE "
-                                          "'kx\\_rows\\_%\\_range'")
-                                     .rows) {
-            dropChecks += "ALTER TABLE kx_rows DROP CONSTRAINT " + *check[0] + "; ";
-        }
-        ASSERT_FALSE(dropChecks.empty());
-        db.Execute(dropChecks + kDropPurseCounter +
-                   "DROP TABLE kx_card_blocks; UPDATE kx_central SET version = 1");
-        db.Execute(
-            "INSERT INTO kx_journals (journal_id) VALUES ('\\x00112233445566778899aabbccddeeff'); "
-            "INSERT INTO kx_rows VALUES (1, 1, 2, 0, 0, '', '', '', '', '', NULL, NULL, "
-            "4294967396, 1, "
-            "NULL, NULL, 0, NULL, sha256(''))");
-        try {
-            InitCentralSchema(db);
-            FAIL() << "a row out of range was taken into the checked table";
-        } catch (const CentralError& error) {
-            EXPECT_NE(std::string(error.what()).find("kx_rows_amount_range"), std::string::npos)
-                << error.what();
-        }
-        EXPECT_EQ(db.QueryValue<int64_t>("SELECT version FROM kx_central"), 1);
-        db.Execute("UPDATE kx_rows SET amount = 100");
-        const SchemaChange change = InitCentralSchema(db);
-        EXPECT_EQ(change.from, 1);
-        EXPECT_EQ(change.to, kCentralSchemaVersion);
-        EXPECT_THROW(db.Execute("UPDATE kx_rows SET amount = 4294967396"), CentralError);
-    }
-
-    TEST_F(CentralSchemaTest, ADatabaseNotInUtf8IsRefused) {
-        const CentralDatabase admin(TargetFromConnInfo(server().SocketConnInfo("postgres")),
-                                    "test");
-        admin.Execute("DROP DATABASE IF EXISTS latin_test");
-        admin.Execute(
-            "CREATE DATABASE latin_test ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' "
-            "TEMPLATE template0");
-        try {
-            InitCentralSchema(Connect("latin_test"));
-            FAIL() << "a LATIN1 database was taken";
-        } catch (const CentralError& error) {
-            EXPECT_EQ(error.reason(), CentralError::Reason::Refused);
-            EXPECT_NE(std::string(error.what()).find("UTF8"), std::string::npos);
-        }
-    }
-
-    TEST_F(CentralSchemaTest, ConnectionFailuresSayWhyAndNeverShowThePassword) {
-        struct Case {
-            const char* name;
-            CentralTarget target;
-            const char* says;
-        };
-        CentralTarget wrongPassword = server().TcpTarget("schema_test");
-        wrongPassword.parameters.back().second = "not-the-password";
-        CentralTarget noDatabase = server().TcpTarget("no_such_database");
-        CentralTarget noServer = server().TcpTarget("schema_test");
-        noServer.parameters[1].second = "1";  // nothing listens on port 1
-        const Case cases[] = {
-            {"wrong password", wrongPassword, "password authentication failed"},
-            {"unknown database", noDatabase, "no_such_database"},
-            {"no server", noServer, "Connection refused"},
-        };
-        for (const Case& c : cases) {
-            try {
-                CentralDatabase(c.target, "test");
-                ADD_FAILURE() << c.name << ": connected";
-            } catch (const CentralError& error) {
-                const std::string what = error.what();
-                EXPECT_EQ(error.reason(), CentralError::Reason::Unreachable) << c.name;
-                EXPECT_NE(what.find(c.says), std::string::npos) << c.name << ": " << what;
-                EXPECT_EQ(what.find("not-the-password"), std::string::npos) << what;
-                EXPECT_EQ(what.find(PostgresServer::kPassword), std::string::npos) << what;
-                EXPECT_EQ(what.find('\n'), std::string::npos) << what;
-            }
-        }
-    }
-
-    TEST(CentralTarget, APasswordOnTheCommandLineIsRefusedAndNeverDescribed) {
-        EXPECT_THROW(TargetFromConnInfo("host=db dbname=chain password=secret"), CentralError);
-        EXPECT_THROW(TargetFromConnInfo("postgresql://kx:secret@db/chain"), CentralError);
-        EXPECT_THROW(TargetFromConnInfo("host=db dbname"), CentralError);  // libpq cannot parse it
-        const CentralTarget target = TargetFromConnInfo("host=db port=6432 dbname=chain user=kx");
-        EXPECT_EQ(target.Describe(), "host db port 6432 database chain user kx");
-        CentralOptions options;
-        options.host = "db";
-        options.database = "chain";
-        options.user = "counter7";
-        options.password = "secret";
-        options.sslMode = "require";
-        const CentralTarget fromSettings = TargetFromOptions(options);
-        EXPECT_EQ(fromSettings.Describe(), "host db port 5432 database chain user counter7");
-    }
+TEST(CentralTarget, APasswordOnTheCommandLineIsRefusedAndNeverDescribed) {
+    EXPECT_THROW(TargetFromConnInfo("host=db dbname=chain password=secret"), CentralError);
+    EXPECT_THROW(TargetFromConnInfo("postgresql://kx:secret@db/chain"), CentralError);
+    EXPECT_THROW(TargetFromConnInfo("host=db dbname"), CentralError);  // libpq cannot parse it
+    const CentralTarget target = TargetFromConnInfo("host=db port=6432 dbname=chain user=kx");
+    EXPECT_EQ(target.Describe(), "host db port 6432 database chain user kx");
+    CentralOptions options;
+    options.host = "db";
+    options.database = "chain";
+    options.user = "counter7";
+    options.password = "secret";
+    options.sslMode = "require";
+    const CentralTarget fromSettings = TargetFromOptions(options);
+    EXPECT_EQ(fromSettings.Describe(), "host db port 5432 database chain user counter7");
+}
 
 }  // namespace
 }  // namespace kx
