@@ -2,7 +2,8 @@
 // simulated reader: secured cards paid and recharged exactly, a payment counter's keys adding
 // nothing, a balance raised by a holder of the card's keys refused, a card written back to an
 // earlier dump refused by its purse counter, a transport-key card moved to
-// the scheme's keys at a recharge, a key file that cannot be used, and no key byte anywhere.
+// the scheme's keys at a recharge, a key file that cannot be used, and no key byte anywhere. On
+// Windows, a payment with a key file kxcard installed under DPAPI.
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,7 @@ class SecuredWindowsTest : public QObject {
     void cleanupTestCase();
     void init();
     void securedCardIsPaidAndRechargedExactlyAndNoKeyByteIsWritten();
+    void keyFileInstalledWithDpapiPaysAndStaysProtected();
     void paymentKeysCannotAddValue();
     void balanceRaisedByAHolderOfTheKeysIsRefusedAndUnchanged_data();
     void balanceRaisedByAHolderOfTheKeysIsRefusedAndUnchanged();
@@ -58,6 +60,10 @@ class SecuredWindowsTest : public QObject {
     }
     QString dumpPath() const { return installation_.filePath("card.mfd"); }
     QByteArray dumpBytes() const;
+    // Every scheme secret and every key derived from it for this card, raw.
+    QList<QByteArray> keyBytes() const;
+    // The pay file, copied under `name` and installed with DPAPI; its path.
+    QString installedPayFile(const QString& name) const;
     uint32_t balanceOnCard() const;
     void kxcard(const QStringList& arguments) const;
     void issue(bool secured) const;
@@ -138,6 +144,33 @@ uint32_t SecuredWindowsTest::balanceOnCard() const {
     return MemberCardImageFromDump(dump).value().Values[0];
 }
 
+QList<QByteArray> SecuredWindowsTest::keyBytes() const {
+    QList<QByteArray> keys;
+    const SchemeKeySet set = RechargeKeys();
+    for (const SchemeKeyVersion& version : set.versions) {
+        for (const SchemeSecret& secret : {version.keyA, *version.keyB, version.mac}) {
+            keys << QByteArray(reinterpret_cast<const char*>(secret.data()), secret.size());
+        }
+        for (int sector = 0; sector < 16; ++sector) {
+            for (const KeyType type : {KeyType::A, KeyType::B}) {
+                const auto key = CardSectorKey(set, version, kSerial, sector, type);
+                keys << QByteArray(reinterpret_cast<const char*>(key->data()), key->size());
+            }
+        }
+    }
+    return keys;
+}
+
+QString SecuredWindowsTest::installedPayFile(const QString& name) const {
+    const QString file = installation_.filePath("DataBase/" + name);
+    QFile::remove(file);
+    if (!QFile::copy(installation_.filePath("DataBase/pay.kxkeys"), file)) {
+        qFatal("the pay key file cannot be copied");
+    }
+    kxcard({"keys", "install", file});
+    return file;
+}
+
 // F10, the amount, F5; then the card presented anew, as the clerk hands it back.
 void ReadAndDo(const ShownWindow& w, const QString& amount) {
     w.key(Qt::Key_F10);
@@ -169,19 +202,7 @@ void SecuredWindowsTest::securedCardIsPaidAndRechargedExactlyAndNoKeyByteIsWritt
     }
 
     // Neither a secret nor any card key derived from one, raw or as hex digits.
-    QList<QByteArray> keys;
-    const SchemeKeySet set = RechargeKeys();
-    for (const SchemeKeyVersion& version : set.versions) {
-        for (const SchemeSecret& secret : {version.keyA, *version.keyB, version.mac}) {
-            keys << QByteArray(reinterpret_cast<const char*>(secret.data()), secret.size());
-        }
-        for (int sector = 0; sector < 16; ++sector) {
-            for (const KeyType type : {KeyType::A, KeyType::B}) {
-                const auto key = CardSectorKey(set, version, kSerial, sector, type);
-                keys << QByteArray(reinterpret_cast<const char*>(key->data()), key->size());
-            }
-        }
-    }
+    const QList<QByteArray> keys = keyBytes();
     QVERIFY(trace.open(QIODevice::ReadOnly));
     const QByteArray traced = trace.readAll();
     QVERIFY2(traced.contains("dc_write"), "the trace saw the purse written");
@@ -195,6 +216,44 @@ void SecuredWindowsTest::securedCardIsPaidAndRechargedExactlyAndNoKeyByteIsWritt
                      qPrintable(file));
         }
     }
+}
+
+// The file kxcard installed holds no secret in the clear, yet the counter pays with it; a second
+// install leaves it as it is and a rotation keeps it protected.
+void SecuredWindowsTest::keyFileInstalledWithDpapiPaysAndStaysProtected() {
+#ifndef _WIN32
+    QSKIP("DPAPI is a Windows service (kxcard_tests shows install refused here)");
+#else
+    const QString installed = installedPayFile("installed.kxkeys");
+    const auto contents = [&] {
+        QFile file(installed);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray protectedBytes = contents();
+    QVERIFY2(protectedBytes.startsWith("KXKEYS-DPAPI 1\n"), protectedBytes.left(20).constData());
+    for (const QByteArray& key : keyBytes()) {
+        QVERIFY(!protectedBytes.contains(key) && !protectedBytes.toLower().contains(key.toHex()));
+    }
+    const SchemeKeySet pay =
+        LoadKeyFile(installation_.filePath("DataBase/pay.kxkeys").toStdString());
+    QVERIFY(LoadKeyFile(installed.toStdString()) == pay);
+    kxcard({"keys", "install", installed});
+    QCOMPARE(contents(), protectedBytes);
+
+    {
+        const auto layer = Layer("installed.kxkeys");
+        ShownWindow w(Terminal::Pay, *layer, installation_.path());
+        ReadAndDo(w, "12.34");
+        QCOMPARE(balanceOnCard(), kOpeningCents - 1234);
+    }
+
+    kxcard({"keys", "rotate", installed});
+    QVERIFY(contents().startsWith("KXKEYS-DPAPI 1\n"));
+    const SchemeKeySet rotated = LoadKeyFile(installed.toStdString());
+    QCOMPARE(rotated.versions.size(), size_t{2});
+    QVERIFY(rotated.versions[0] == pay.versions[0]);
+    QVERIFY(!rotated.CanRecharge());
+#endif
 }
 
 void SecuredWindowsTest::paymentKeysCannotAddValue() {
@@ -336,7 +395,11 @@ void SecuredWindowsTest::keyFileThatCannotBeUsedRefusesMoney_data() {
     QTest::addColumn<QString>("why");
     QTest::newRow("missing") << "missing"
                              << "missing.kxkeys";
-#ifndef _WIN32
+#ifdef _WIN32
+    // A protected file this machine cannot open, as one copied from another machine is.
+    QTest::newRow("protected elsewhere") << "foreign"
+                                         << "was protected on another machine";
+#else
     QTest::newRow("readable by others") << "open"
                                         << "open.kxkeys";
 #endif
@@ -353,7 +416,14 @@ void SecuredWindowsTest::keyFileThatCannotBeUsedRefusesMoney() {
         std::filesystem::permissions(open.toStdString(), std::filesystem::perms::others_read,
                                      std::filesystem::perm_options::add);
     }
-    const auto pay = Layer(spoil == "open" ? "open.kxkeys" : "missing.kxkeys");
+    if (spoil == "foreign") {
+        QFile file(installedPayFile("foreign.kxkeys"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[bytes.size() - 1] = static_cast<char>(bytes.back() ^ 0x01);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    }
+    const auto pay = Layer(qPrintable(spoil + ".kxkeys"));
     ShownWindow w(Terminal::Pay, *pay, installation_.path());
     QVERIFY2(w.message()->text().contains(why), qPrintable(w.message()->text()));
     QCOMPARE(w.boxes.shown.size(), qsizetype{1});
