@@ -57,19 +57,22 @@ function(kx_add_gtest name)
 endfunction()
 
 # A QtTest executable run on the offscreen platform, so no display is needed; of kind window unless
-# KIND says otherwise.
-#   kx_add_qtest(name SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [KIND k] [ENVIRONMENT VAR=value ...])
+# KIND says otherwise. BESIDE names a command that runs the test (the test's command line its last
+# arguments), as testing/postgres-server.sh run starts a server for it.
+#   kx_add_qtest(name SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [KIND k] [ENVIRONMENT VAR=value ...]
+#                [BESIDE command arg ...])
 function(kx_add_qtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;KIND" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;KIND" "SOURCES;LIBS;ENVIRONMENT;BESIDE" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE Qt6::Test kx_testing ${ARG_LIBS})
     kx_with_offscreen_platform(${name})
     if(CMAKE_CROSSCOMPILING_EMULATOR)
-        add_test(NAME ${name} COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/toolchains/wine-qtest.sh
+        add_test(NAME ${name} COMMAND ${ARG_BESIDE} sh
+            ${PROJECT_SOURCE_DIR}/cmake/toolchains/wine-qtest.sh
             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
     else()
-        add_test(NAME ${name} COMMAND ${name})
+        add_test(NAME ${name} COMMAND ${ARG_BESIDE} $<TARGET_FILE:${name}>)
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
