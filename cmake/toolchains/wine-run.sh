@@ -41,15 +41,31 @@ case "$bits" in
 esac
 export KX_WINE_LOADER="$loader"
 
+# Debian's Wine 8 comes without the preloader that elsewhere keeps the low address space free for
+# Windows' fixed addresses. Its loader is a fixed-address program at 0x7d000000, and the kernel
+# puts the loader's heap at a random place up to 1 GB above it. Where that heap lies in the megabyte
+# below 0x7fff0000 that Wine keeps for Windows' shared user data (at 0x7ffe0000), the new process
+# cannot map that data ("failed to map the shared user data: c0000018", with err+virtual in
+# WINEDEBUG) and dies before its program starts, and the CreateProcess that started it fails with
+# "Internal error.": about one start in 650. Without address randomization the heap starts
+# right after the loader, far below; the programs started from here (the server, the prefix's
+# services, every program a test starts) inherit the setting.
+no_aslr=
+if setarch -R true 2>/dev/null; then
+    no_aslr="setarch -R"
+fi
+
 # The server needs the prefix folder; wineboot fills an empty one. What the start printed goes to
 # a file, not to the caller: the server would hold a pipe open. A failed start is told, never
 # silent, and the program still runs: Wine starts its own server when none answers.
 mkdir -p "$WINEPREFIX"
 boot_status=0
-flock -o "$WINEPREFIX.lock" sh -c 'exec >"$WINEPREFIX.start.log" 2>&1
+# shellcheck disable=SC2086  # no_aslr is a command's words, or none
+flock -o "$WINEPREFIX.lock" $no_aslr sh -c 'exec >"$WINEPREFIX.start.log" 2>&1
     if wineserver -p30; then "$KX_WINE_LOADER" wineboot; fi' </dev/null || boot_status=$?
 if [ "$boot_status" -ne 0 ]; then
     echo "wine-run.sh: starting the Wine server and prefix exited $boot_status:" >&2
     cat "$WINEPREFIX.start.log" >&2
 fi
-exec "$loader" "$@"
+# shellcheck disable=SC2086
+exec $no_aslr "$loader" "$@"
