@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,17 +72,26 @@ void BlockedCardTest::initTestCase() {
                             installation_.filePath("LibaryDir/" + reader)));
     }
     QVERIFY(QFile::copy(Dist("kxaudit.exe"), installation_.filePath("kxaudit.exe")));
-    // The password reaches the head office's kxaudit in PGPASSWORD, the counter's in its settings.
+    // The head office's password reaches its kxaudit in PGPASSWORD.
+    headOffice_ = "host=127.0.0.1 port=" + port + " dbname=kx_central user=kx";
+    const ToolRun init = RunTool(Dist("kxaudit.exe"), {"central", "init", "--db", headOffice_});
+    QVERIFY2(init.exitCode == 0, (init.out + init.err).constData());
+    // The counter's own role, as the head office gives it, in the counter's settings.
+    const ToolRun added =
+        RunTool(Dist("kxaudit.exe"), {"central", "add-counter", "--shop", "0042", "--counter", "07",
+                                      "--db", headOffice_, "--format", "json"});
+    const QRegularExpressionMatch login =
+        QRegularExpression(R"re("role": "(\w+)", "password": "([\w-]+)")re")
+            .match(QString::fromUtf8(added.out));
+    QVERIFY2(added.exitCode == 0 && login.hasMatch(), (added.out + added.err).constData());
     test::WriteSettingsFile(installation_.path(),
                             "[KXOption]\r\nShopID=0042\r\nFrontID=07\r\nSIPOrName=127.0.0.1\r\n"
-                            "DBName=kx_central\r\nDBUserName=kx\r\nDBUserPWD=" +
-                                qgetenv("PGPASSWORD") +
+                            "DBName=kx_central\r\nDBUserName=" +
+                                login.captured(1).toUtf8() +
+                                "\r\nDBUserPWD=" + login.captured(2).toUtf8() +
                                 "\r\n[KXNetDevice]\r\nKXDCOMM=0\r\nKXDTypeID=KXD103\r\n"
                                 "[KXJournal]\r\nCentral=1\r\nPort=" +
                                 port + "\r\n");
-    headOffice_ = "host=127.0.0.1 port=" + port + " dbname=kx_central user=kx";
-    const ToolRun init = RunTool(Dist("kxaudit.exe"), {"central", "init", "--db", headOffice_});
-    QVERIFY2(init.exitCode == 0, init.err.constData());
     BindReaderSdk(installation_.path().toStdWString(), kPayTerminalOps);
 }
 
