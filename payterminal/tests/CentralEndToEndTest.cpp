@@ -41,6 +41,7 @@ class CentralEndToEndTest : public QObject {
     void initTestCase();
     void aCardCopiedAndSpentAtTwoShopsIsFoundCentrally();
     void aCardBlockedCentrallyIsRefusedAfterEachCountersPull();
+    void aCardRaisedByHandIsFoundAtShipAndRefusedAtAnotherCounterAfterItsPull();
     void aLostCardsBalanceReachesItsReplacementOnceThoughTwoCountersSeeIt();
     void aCreditWhoseCardWriteEndedUnknownStaysClaimedUntilItsCardIsReadAgain();
     void aPulledListThatFailsItsCheckIsNotUsedUntilAPullBringsAGoodOne();
@@ -225,6 +226,39 @@ void CentralEndToEndTest::aCardBlockedCentrallyIsRefusedAfterEachCountersPull() 
     // Spent 10.00 once, at shop B before its pull; never after.
     const Run read = Program(KX_KXCARD, {"read", "--dist", reader_.path()});
     QVERIFY2(read.out.contains("\"StoreMoney\":7000}"), qPrintable(read.out));
+}
+
+// A card's balance raised by hand between two reads at shop A: the ship finds it and blocks it, and
+// shop B refuses it after its pull, before any value operation.
+void CentralEndToEndTest::aCardRaisedByHandIsFoundAtShipAndRefusedAtAnotherCounterAfterItsPull() {
+    const QString card = reader_.filePath("raised.mfd");
+    kxcard({"issue", card, "--name", "郑一", "--balance", "20.00", "--serial", "0A0A0A04"});
+    CardAccess cardLayer;
+    const auto read = [&](Terminal terminal, const QTemporaryDir& folder) {
+        place(card);
+        ShownWindow window(terminal, cardLayer, folder.path());
+        window.key(Qt::Key_F10);
+        return window.message()->text();
+    };
+    QCOMPARE(read(Terminal::Pay, shopA_), "读取会员数据成功！");
+    kxcard({"issue", card, "--name", "郑一", "--balance", "900.00", "--serial", "0A0A0A04"});
+    QCOMPARE(read(Terminal::Pay, shopA_), "读取会员数据成功！");  // nothing found yet
+    ship(shopA_);
+    QCOMPARE(PostgresServer::Shared()
+                 .Sql(kDatabase,
+                      "SELECT source FROM kx_card_blocks WHERE serial = '0A0A0A04' AND "
+                      "blocked")
+                 .rows.at(0)
+                 .at(0)
+                 .value_or(""),
+             std::string("ledger"));
+    QCOMPARE(read(Terminal::Pay, shopB_), "读取会员数据成功！");  // before its pull
+    QVERIFY2(pull(shopB_).contains("card list version"), "shop B's pull");
+    for (const Terminal terminal : {Terminal::Pay, Terminal::Inc}) {
+        const QString said = read(terminal, shopB_);
+        QVERIFY2(said.startsWith("此卡已停用：balance raised by hand (found at J"),
+                 qPrintable(said));
+    }
 }
 
 // A member loses a card that was last seen at 70.00; the head office replaces it. Both shops'
