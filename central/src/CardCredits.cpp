@@ -1,6 +1,7 @@
 #include "central/CardCredits.h"
 
 #include "central/CardBlocks.h"
+#include "central/CardLedger.h"
 
 namespace kx {
 namespace {
@@ -110,11 +111,14 @@ int64_t AddCredit(const CentralDatabase& db, const std::string& serial, uint32_t
 }
 
 std::optional<uint32_t> LastKnownBalance(const CentralDatabase& db, const std::string& serial) {
-    // Reads, done outcomes and confirmations carry the balance the card held then; an intent's is
-    // the one read before it, which a read row already tells.
+    // The ledger holds it when it holds every shipped row. Else the rows tell it: reads, done
+    // outcomes and confirmations carry the balance the card held then; an intent's is the one
+    // read before it, which a read row already tells.
     const QueryRows last = db.Query(
-        "SELECT balance FROM kx_rows WHERE serial = $1 AND kind IN (1, 3, 4) AND balance IS NOT "
-        "NULL ORDER BY utc_ms DESC, journal_no DESC, seq DESC LIMIT 1",
+        CardLedgerWhole(db)
+            ? "SELECT balance FROM kx_card_ledger WHERE serial = $1 AND balance IS NOT NULL"
+            : "SELECT balance FROM kx_rows WHERE serial = $1 AND kind IN (1, 3, 4) AND balance IS "
+              "NOT NULL ORDER BY utc_ms DESC, journal_no DESC, seq DESC LIMIT 1",
         {serial});
     if (last.rows.empty()) {
         return std::nullopt;

@@ -31,7 +31,8 @@ int64_t AddCredit(const CentralDatabase& db, const std::string& serial, uint32_t
                   const std::string& reason);
 
 // The card's balance as the rows shipped from every counter last knew it (a read, a change, or the
-// re-read that settled one); nothing when no shipped row tells it.
+// re-read that settled one), from the card ledger when it is whole; nothing when no shipped row
+// tells it.
 std::optional<uint32_t> LastKnownBalance(const CentralDatabase& db, const std::string& serial);
 
 struct Replacement {
