@@ -119,4 +119,8 @@ else
     diff "$work/found-ledger.csv" "$work/found-rebuild.csv" | head -20
 fi
 python3 scripts/bench/planted.py "$work/found-ledger.csv" "$work"/chain*/planted.csv
-echo "cards blocked by the ledger: $(sql "SELECT count(*) FROM kx_card_blocks WHERE source = 'ledger'")"
+# While a journal's rows are missing, the rows of the cards it changed look raised elsewhere: the
+# ledger blocks those cards and lifts its blocks when the journal arrives.
+echo "cards the ledger blocks now: $(sql "SELECT count(*) FROM kx_card_blocks WHERE source = \
+'ledger' AND blocked"); blocked by it for a while and lifted again: $(sql "SELECT count(*) FROM \
+kx_card_blocks WHERE source = 'ledger' AND NOT blocked")"
