@@ -534,7 +534,9 @@ void MoneyWindowTest::journalOfACopiedCounterFolderIsSetAsideAndANewOneLinked() 
     TerminalJournal::ForProgram(firstFolder, "KXNetPayTerminal")
         .RecordRead(TCardCheck::ccOk, read, false);
     QTemporaryDir copied;
-    const fs::path folder = copied.path().toStdString();
+    // Into a folder not there yet: on Windows the library refuses to copy into an existing one.
+    const QString copiedPath = copied.filePath("counter");
+    const fs::path folder = copiedPath.toStdString();
     fs::copy(firstFolder, folder, fs::copy_options::recursive);
     const fs::path journal = folder / "DataBase" / "KXJournal.db";
     const JournalHead original = [&] {  // closed again: Windows moves no open file
@@ -543,7 +545,7 @@ void MoneyWindowTest::journalOfACopiedCounterFolderIsSetAsideAndANewOneLinked() 
     }();
 
     FakeCard card;
-    ShownWindow w(terminal, card, copied.path());
+    ShownWindow w(terminal, card, copiedPath);
     const QString said = w.message()->text();
     QVERIFY2(said.contains("was kept by another installation (it is bound to another folder): it "
                            "is set aside as KXJournal.sealed-"),
