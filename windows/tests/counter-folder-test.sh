@@ -120,21 +120,15 @@ snap KXNetIncTerminal "$window"
 close_terminal "$window" "$pid" KXNetIncTerminal.exe
 
 mv LibaryDir/KXD103.dll KXD103.dll.away
-# Once in twenty runs Wine's own loader died of a signal (exit 128 + signal) as the program ended
-# after its box was answered; that start is tried once more, and said.
-for attempt in 1 2; do
-    run KXNetPayTerminal.exe 2>missing.txt &
-    pay=$!
-    # The error box is captioned with the program's title.
-    box=$(window_named '^澜禾会员消费终端$')
-    [ -n "$box" ] || fail "KXNetPayTerminal.exe without KXD103.dll showed no box"
-    snap missing-library "$box"
-    xdotool windowfocus --sync "$box" key Return
-    status=0
-    wait "$pay" || status=$?
-    [ "$status" -gt 128 ] && [ "$attempt" = 1 ] || break
-    echo "without KXD103.dll Wine's loader died of signal $((status - 128)) at the end; once more"
-done
+run KXNetPayTerminal.exe 2>missing.txt &
+pay=$!
+# The error box is captioned with the program's title.
+box=$(window_named '^澜禾会员消费终端$')
+[ -n "$box" ] || fail "KXNetPayTerminal.exe without KXD103.dll showed no box"
+snap missing-library "$box"
+xdotool windowfocus --sync "$box" key Return
+wait "$pay"
+status=$?
 [ "$status" -eq 1 ] || fail "without KXD103.dll KXNetPayTerminal.exe exited $status, not 1"
 grep -q 'KXD103.dll' missing.txt || fail "stderr did not name KXD103.dll: $(cat missing.txt)"
 echo "counter folder: paid 12.50 (50000 -> 48750 cents), read, settings kept, missing library named"
