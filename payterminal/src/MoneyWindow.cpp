@@ -358,8 +358,7 @@ void MoneyWindow::HeldActionNotMade(const UnsettledAction& held) {
         const QString text = kCreditWord + QString::number(*held.creditId) +
                              QStringLiteral(" 未入账：") + YuanText(held.cents) +
                              QStringLiteral(" 元") + kConfirmedSuffix;
-        showMessage(text);
-        showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+        showFailure(text);
         ReleaseClaim(*held.creditId);
         return;
     }
@@ -368,8 +367,7 @@ void MoneyWindow::HeldActionNotMade(const UnsettledAction& held) {
                          QStringLiteral(" 元") + kConfirmedSuffix +
                          QStringLiteral("，请按[F5]重新") + word;
     amountField->setValue(held.cents / 100.0);
-    showMessage(text);
-    showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+    showFailure(text);
 }
 
 void MoneyWindow::HeldActionUntellable(const UnsettledAction& held) {
@@ -379,8 +377,7 @@ void MoneyWindow::HeldActionUntellable(const UnsettledAction& held) {
     amountField->setValue(0);
     moneyAction->setEnabled(false);
     awaitingNewAmount_ = true;
-    showMessage(text);
-    showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+    showFailure(text);
 }
 
 QString MoneyWindow::HeldText(const UnsettledAction& held) const {
@@ -419,8 +416,7 @@ void MoneyWindow::MoneyActionExecute() {
     const ReadOutcome read = ReadAndShowCard();
     if (read.readOk && FLastSerial != agreedSerial) {
         moneyAction->setEnabled(false);
-        showMessage(kOtherCardMessage);
-        showResultBox(kOtherCardMessage, kFailureButtons, QMessageBox::NoIcon);
+        showFailure(kOtherCardMessage);
         return;
     }
     // A card that failed its checks, that the card list blocks or whose purse the card layer
@@ -450,8 +446,7 @@ void MoneyWindow::MoneyActionExecute() {
                                       conversion.cents, kind_.direction, card_.LastPurseCounter());
     } catch (const JournalError& error) {
         moneyAction->setEnabled(false);
-        showMessage(QString::fromUtf8(error.what()));
-        showResultBox(QString::fromUtf8(error.what()), kFailureButtons, QMessageBox::NoIcon);
+        showFailure(QString::fromUtf8(error.what()));
         return;
     }
     ValueChange change;
@@ -543,8 +538,7 @@ void MoneyWindow::ReportValueChange(const ValueChange& change, uint32_t cents,
             text = UnchangedText(settled.outcome);
             break;
     }
-    showMessage(text);
-    showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+    showFailure(text);
     showJournalProblem(journalProblem);
 }
 
@@ -594,8 +588,7 @@ void MoneyWindow::atCreditsExecute() {
     if (read.readOk && FLastSerial != agreedSerial) {
         atCredits->setEnabled(false);
         moneyAction->setEnabled(false);
-        showMessage(kOtherCardMessage);
-        showResultBox(kOtherCardMessage, kFailureButtons, QMessageBox::NoIcon);
+        showFailure(kOtherCardMessage);
         return;
     }
     if (!atCredits->isEnabled()) {  // the read failed, refused the card or holds an action
@@ -614,8 +607,7 @@ void MoneyWindow::atCreditsExecute() {
 bool MoneyWindow::ApplyCredit(const PendingCredit& credit, uint32_t& balance) {
     const QString name = kCreditWord + QString::number(credit.id);
     if (!BalanceAfterCredit(balance, credit.cents)) {
-        showMessage(kBalanceTooLargeMessage);
-        showResultBox(kBalanceTooLargeMessage, kFailureButtons, QMessageBox::NoIcon);
+        showFailure(kBalanceTooLargeMessage);
         return false;
     }
     CreditClaim claim;
@@ -626,8 +618,7 @@ bool MoneyWindow::ApplyCredit(const PendingCredit& credit, uint32_t& balance) {
     if (claim.result == CreditClaim::Result::Unreachable) {
         const QString text =
             QStringLiteral("无法连接中心数据库，未入账：") + QString::fromStdString(claim.problem);
-        showMessage(text);
-        showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+        showFailure(text);
         return false;
     }
     if (claim.result == CreditClaim::Result::Gone) {
@@ -638,8 +629,7 @@ bool MoneyWindow::ApplyCredit(const PendingCredit& credit, uint32_t& balance) {
     }
     claimedHere_.insert(credit.id);
     if (!BalanceAfterCredit(balance, claim.cents)) {
-        showMessage(kBalanceTooLargeMessage);
-        showResultBox(kBalanceTooLargeMessage, kFailureButtons, QMessageBox::NoIcon);
+        showFailure(kBalanceTooLargeMessage);
         ReleaseClaim(credit.id);
         return false;
     }
@@ -648,8 +638,7 @@ bool MoneyWindow::ApplyCredit(const PendingCredit& credit, uint32_t& balance) {
         intent = journal_.BeginIntent(etMemberCode->text().toStdString(), balance, claim.cents,
                                       MoneyDirection::Credit, card_.LastPurseCounter(), credit.id);
     } catch (const JournalError& error) {
-        showMessage(QString::fromUtf8(error.what()));
-        showResultBox(QString::fromUtf8(error.what()), kFailureButtons, QMessageBox::NoIcon);
+        showFailure(QString::fromUtf8(error.what()));
         ReleaseClaim(credit.id);
         return false;
     }
@@ -681,8 +670,7 @@ bool MoneyWindow::ApplyCredit(const PendingCredit& credit, uint32_t& balance) {
         text = name + QStringLiteral(" 未入账：") + UnchangedText(settled.outcome);
         ReleaseClaim(credit.id);
     }
-    showMessage(text);
-    showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
+    showFailure(text);
     showJournalProblem(journalProblem);
     return false;
 }
@@ -738,6 +726,11 @@ void MoneyWindow::showReceiptOutcome(const ReceiptOutcome& outcome) {
 void MoneyWindow::showMessage(const QString& text) {
     lbMessageInfo->setText(text);
     lbMessageInfo->adjustSize();
+}
+
+void MoneyWindow::showFailure(const QString& text) {
+    showMessage(text);
+    showResultBox(text, kFailureButtons, QMessageBox::NoIcon);
 }
 
 void MoneyWindow::showResultBox(const QString& text, QMessageBox::StandardButtons buttons,

@@ -159,6 +159,8 @@ class MoneyWindow : public PictureWindow {
     void showProblemAtStart(const std::string& problem);
 
     void showMessage(const QString& text);
+    // On the message line and in a box with the failure buttons.
+    void showFailure(const QString& text);
     void showResultBox(const QString& text, QMessageBox::StandardButtons buttons,
                        QMessageBox::Icon icon);
     // What the reader lists hold: every card call and the settings take them from here.
