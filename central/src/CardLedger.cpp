@@ -136,32 +136,39 @@ BEGIN
         RETURNING l.serial, l.state)
     SELECT coalesce(array_agg(serial) FILTER (WHERE state <> 'ok'), '{}') INTO restate FROM seen;
 
-    WITH touched AS (
-        SELECT r.serial, r.utc_ms, r.journal_no, r.seq FROM kx_rows r
-        WHERE r.journal_no = number AND r.seq BETWEEN first_seq AND last_seq AND )") +
+    -- The statistics of a journal shipping now lag behind it, so the look-ups below are written
+    -- to go by key (OFFSET 0 keeps a subquery from being joined some other way): with a join, the
+    -- planner scanned the whole journal once per late outcome, and the whole ledger per batch.
+    WITH batch AS MATERIALIZED (
+        SELECT serial, utc_ms, journal_no, seq, kind, balance, intent_seq FROM kx_rows
+        WHERE journal_no = number AND seq BETWEEN first_seq AND last_seq),
+    touched AS (
+        SELECT r.serial, r.utc_ms, r.journal_no, r.seq FROM batch r WHERE )") +
            kShown + R"(
         UNION
-        SELECT r.serial, r.utc_ms, r.journal_no, r.seq FROM kx_rows s
-        JOIN kx_rows r ON r.journal_no = s.journal_no AND r.seq = s.intent_seq
-        WHERE s.journal_no = number AND s.seq BETWEEN first_seq AND last_seq
-          AND s.kind IN (3, 4) AND s.intent_seq < first_seq AND r.kind = 2 AND )" +
+        SELECT r.serial, r.utc_ms, r.journal_no, r.seq FROM batch s
+        CROSS JOIN LATERAL (SELECT * FROM kx_rows r
+                            WHERE r.journal_no = number AND r.seq = s.intent_seq OFFSET 0) r
+        WHERE s.kind IN (3, 4) AND s.intent_seq < first_seq AND r.kind = 2 AND )" +
            kShown + R"(),
     -- A card all of whose touched rows come after the last row the ledger holds of it (a counter
-    -- shipping as it goes) has that row before them and none between or after; for any other,
-    -- the rows right before and after each touched row are looked up.
+    -- shipping as it goes), or that has no such row (a card seen first now), has that row before
+    -- them and none between or after; for any other, the rows right before and after each
+    -- touched row are looked up.
     -- (Window functions rather than joins between these CTEs: the planner cannot size them.)
     ordered AS (
         SELECT t.*, k.row_utc_ms, k.row_journal, k.row_seq,
-               bool_and((t.utc_ms, t.journal_no, t.seq) > (k.row_utc_ms, k.row_journal, k.row_seq)
-                        IS TRUE) OVER card AS in_order,
+               bool_and(k.row_seq IS NULL OR (t.utc_ms, t.journal_no, t.seq)
+                        > (k.row_utc_ms, k.row_journal, k.row_seq)) OVER card AS in_order,
                row_number() OVER card AS nth
-        FROM touched t JOIN kx_card_ledger k USING (serial)
+        FROM touched t
+        CROSS JOIN LATERAL (SELECT * FROM kx_card_ledger k WHERE k.serial = t.serial OFFSET 0) k
         WINDOW card AS (PARTITION BY t.serial)),
     around AS (
         SELECT serial, utc_ms, journal_no, seq, true AS touched FROM ordered
         UNION ALL
         SELECT serial, row_utc_ms, row_journal, row_seq, false FROM ordered
-        WHERE in_order AND nth = 1
+        WHERE in_order AND nth = 1 AND row_seq IS NOT NULL
         UNION ALL
         SELECT n.*, false FROM ordered t
         CROSS JOIN LATERAL ()" +
@@ -333,6 +340,10 @@ REVOKE ALL ON FUNCTION kx_ledger_keep(integer, bigint, bigint), kx_ledger_block(
 
 std::string CardLedgerSchemaSql() {
     return kTables + KeepFunctionSql() + kBlockFunction + kLiftFunction + kRights;
+}
+
+std::string CardLedgerUpkeepSql() {
+    return KeepFunctionSql() + kRights;
 }
 
 std::string LedgerFindingsSql() {

@@ -81,6 +81,9 @@ const std::array<std::string (*)(), kCentralSchemaVersion - 1> kMigrations{
     // 10: the card ledger and the auto-block policy; a database with rows has it built by the
     // first kxaudit cards --central.
     CardLedgerSchemaSql,
+    // 11: the same ledger, kept by look-ups that go by key whatever the planner's statistics of
+    // a journal being shipped.
+    CardLedgerUpkeepSql,
 };
 
 std::optional<int> InstalledVersion(const CentralDatabase& db) {

@@ -27,7 +27,7 @@ if [ -z "${KX_TEST_PG_PORT:-}" ]; then
     cmake --build --preset default --target kxaudit kx_bench_journals
     export KX_PG_OPTIONS="-c shared_buffers=2GB -c max_connections=250 -c max_wal_size=8GB \
 -c checkpoint_timeout=30min -c synchronous_commit=on -c shared_preload_libraries=auto_explain \
--c auto_explain.log_min_duration=10s -c auto_explain.log_analyze=on -c auto_explain.log_buffers=on"
+-c auto_explain.log_min_duration=10s"
     exec bash testing/postgres-server.sh run bash "$0" "$@"
 fi
 rows=${1:-10000000}
@@ -57,8 +57,13 @@ if [ -n "$reference" ]; then
 fi
 # Seconds for one ship of the whole stream by kxaudit $1 into database $2, in batches of $3.
 ship_time() {
+    # The card ledger too where there is one: cards it remembers would make every row arrive out
+    # of their order.
     psql -X -q -At -h "$KX_TEST_PG_FOLDER" -p "$KX_TEST_PG_PORT" -U kx "$2" \
-        -c "TRUNCATE kx_rows, kx_journals RESTART IDENTITY"
+        -c "TRUNCATE kx_rows, kx_journals RESTART IDENTITY" -c "DO \$\$ BEGIN
+                IF to_regclass('kx_card_ledger') IS NOT NULL THEN
+                    TRUNCATE kx_card_ledger, kx_ledger_findings, kx_card_blocks;
+                END IF; END \$\$"
     local start end
     start=$(now)
     local option=--db  # an older build knows only --to
@@ -111,6 +116,10 @@ grep -h . "$work"/hundred/*.err | head -5 || true
 sql "TRUNCATE kx_rows, kx_journals"
 
 echo "== 3. kxaudit cards --central over $rows rows"
+# The plan with its counts from here on only: measuring the nodes of every statement would slow
+# the ships of 1 and 2.
+sql "ALTER DATABASE kx_central SET auto_explain.log_analyze = on"
+sql "ALTER DATABASE kx_central SET auto_explain.log_buffers = on"
 start=$(now)
 half=$((rows / 2))
 "$generate" "$work/chain0" "$half" 500 100000 $((frauds / 2)) 0 >/dev/null &

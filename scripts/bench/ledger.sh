@@ -9,10 +9,16 @@
 #      (the full check, which makes the ledger anew): their times, whether both give the same
 #      answer, and whether it is every planted fraud and nothing else;
 #   3. the peak memory of the server's backends during the ship of 2, during cards --central and
-#      during the rebuild (scripts/bench/server-memory.py; goal: under 256 MB).
+#      during the rebuild (scripts/bench/server-memory.py; goal: under 256 MB);
+#   4. with KX_BENCH_COPIES=N, the rows of 2 copied N times in SQL under other card serials (each
+#      copy's card numbers start with another digit, its frauds included: writing 10 million rows
+#      through the journal library takes hours here), the ledger made anew over them all by
+#      `cards --central --rebuild`, then `cards --central` from the ledger and one counter's stream
+#      shipped into the full database, each with its time and the server's memory.
 # The journals are written in /dev/shm (KX_BENCH_DIR for another place); KX_BENCH_SKIP_STREAM=1
 # leaves out 1.
 # Usage: scripts/bench/ledger.sh [ROWS] [FRAUDS]   (default: 1000000 30)
+#   10 million rows: KX_BENCH_SKIP_STREAM=1 KX_BENCH_COPIES=4 scripts/bench/ledger.sh 2000000 60
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${KX_TEST_PG_PORT:-}" ]; then
@@ -100,27 +106,80 @@ cards() {
     shift
     "$kxaudit" cards --central --db "$to" --format csv "$@" >"$work/found-$name.csv" || true
 }
-for round in 1 2 3; do
+# cards --central from the ledger, three times, with the server's memory.
+from_ledger() {
+    local round
+    for round in 1 2 3; do
+        start=$(now)
+        with_memory cards ledger
+        end=$(now)
+        echo "cards --central from the ledger: $(seconds "$start" "$end") s"
+    done
+    echo "  server memory: $(cat "$work/memory")"
+}
+# cards --central --rebuild, with the server's memory.
+rebuild() {
     start=$(now)
-    with_memory cards ledger
+    with_memory cards rebuild --rebuild
     end=$(now)
-    echo "cards --central from the ledger: $(seconds "$start" "$end") s"
-done
-echo "  server memory: $(cat "$work/memory")"
-start=$(now)
-with_memory cards rebuild --rebuild
-end=$(now)
-echo "cards --central --rebuild: $(seconds "$start" "$end") s"
-echo "  server memory: $(cat "$work/memory")"
-if cmp -s "$work/found-ledger.csv" "$work/found-rebuild.csv"; then
-    echo "the ledger's answer and the full check's are the same ($(($(wc -l <"$work/found-ledger.csv") - 1)) findings)"
-else
-    echo "the ledger's answer and the full check's DIFFER:"
-    diff "$work/found-ledger.csv" "$work/found-rebuild.csv" | head -20
-fi
-python3 scripts/bench/planted.py "$work/found-ledger.csv" "$work"/chain*/planted.csv
+    echo "cards --central --rebuild: $(seconds "$start" "$end") s"
+    echo "  server memory: $(cat "$work/memory")"
+}
+# Whether the ledger's answer is the full check's, and every fraud planted in the given files.
+compare() {
+    if cmp -s "$work/found-ledger.csv" "$work/found-rebuild.csv"; then
+        echo "the ledger's answer and the full check's are the same ($(($(wc -l <"$work/found-ledger.csv") - 1)) findings)"
+    else
+        echo "the ledger's answer and the full check's DIFFER:"
+        diff "$work/found-ledger.csv" "$work/found-rebuild.csv" | head -20
+    fi
+    python3 scripts/bench/planted.py "$work/found-ledger.csv" "$@"
+}
+from_ledger
+rebuild
+compare "$work"/chain*/planted.csv
 # While a journal's rows are missing, the rows of the cards it changed look raised elsewhere: the
 # ledger blocks those cards and lifts its blocks when the journal arrives.
 echo "cards the ledger blocks now: $(sql "SELECT count(*) FROM kx_card_blocks WHERE source = \
 'ledger' AND blocked"); blocked by it for a while and lifted again: $(sql "SELECT count(*) FROM \
 kx_card_blocks WHERE source = 'ledger' AND NOT blocked")"
+
+copies=${KX_BENCH_COPIES:-0}
+[ "$copies" -gt 0 ] || exit 0
+echo "== 4. the rows of 2 copied $copies times"
+originals=$(sql "SELECT max(journal_no) FROM kx_journals")
+start=$(now)
+for copy in $(seq 1 "$copies"); do
+    digit=$((copy + 1))
+    # A copy's journal id: the original's with its first byte replaced by the copy's number.
+    id="overlay(j.journal_id placing '\\x0$digit'::bytea from 1 for 1)"
+    sql "CREATE TEMP TABLE m AS WITH added AS (
+             INSERT INTO kx_journals (journal_id, shipped_seq, shipped_hash, shop, counter)
+             SELECT $id, shipped_seq, shipped_hash, shop, counter FROM kx_journals j
+             WHERE journal_no <= $originals RETURNING journal_no, journal_id)
+         SELECT j.journal_no AS original, a.journal_no AS copy FROM added a
+         JOIN kx_journals j ON j.journal_no <= $originals AND $id = a.journal_id;
+         INSERT INTO kx_rows SELECT m.copy, r.seq, r.kind, r.utc_ms, r.utc_offset_s, r.shop,
+             r.counter, r.program, CASE WHEN r.serial ~ '^1' THEN '$digit' || substr(r.serial, 2)
+             ELSE r.serial END, r.card_check, r.balance, r.points, r.amount, r.direction,
+             r.intent_seq, r.outcome, r.refusal, r.settlement, r.purse_counter, r.hash
+         FROM kx_rows r JOIN m ON r.journal_no = m.original"
+    for planted in "$work"/chain*/planted.csv; do
+        sed "s/^1/$digit/" "$planted" >"$planted.copy$digit"
+    done
+done
+sql "VACUUM ANALYZE" >/dev/null
+end=$(now)
+echo "copied in $(seconds "$start" "$end") s: $(sql "SELECT count(*) FROM kx_rows") rows," \
+    "$(sql "SELECT count(DISTINCT serial) FROM kx_rows") cards"
+echo "the ledger made anew over every row:"
+rebuild
+from_ledger
+compare "$work"/chain*/planted.csv*
+[ -e "$work/one" ] || "$generate" "$work/one" "$stream" 1 5000 0 9 >/dev/null
+start=$(now)
+with_memory "$kxaudit" ship --journal "$work"/one/*.db --db "$to" >/dev/null
+end=$(now)
+echo "one counter's stream of $stream rows shipped into the full database with the ledger kept:" \
+    "$(awk -v n="$stream" -v s="$start" -v e="$end" 'BEGIN { printf "%.0f", n / (e - s) }') rows/s"
+echo "  server memory during the ship: $(cat "$work/memory")"

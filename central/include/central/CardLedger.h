@@ -30,6 +30,10 @@ namespace kx {
 // already holds rows, the ledger is marked as not whole until RebuildCardLedger.
 std::string CardLedgerSchemaSql();
 
+// kx_ledger_keep alone, made anew: the migration of a database whose ledger is kept by an older
+// one.
+std::string CardLedgerUpkeepSql();
+
 // The findings of a row, in the order a report lists them: card, time, journal, row.
 // Columns: journal_no, prev1, prev2, prev_journal, prev_seq, prev_basis2, behind_journal,
 // behind_seq, behind_settled, then the row's columns (CentralRowColumns).

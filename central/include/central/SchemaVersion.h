@@ -4,6 +4,6 @@
 
 namespace kx {
 
-inline constexpr int kCentralSchemaVersion = 10;
+inline constexpr int kCentralSchemaVersion = 11;
 
 }  // namespace kx
