@@ -52,23 +52,33 @@ std::string SettledLateralSt(const std::string& r) {
     return "CROSS JOIN LATERAL " + SettledLateral(r) + " st";
 }
 
-// The rows of `placed` (serial, utc_ms, journal_no, seq, ...) with the balance each shows and
-// what it leads to expect next: its own balance, or for a payment or recharge what became of
-// it; while its outcome is unknown, either.
-std::string ExpectedSql(const std::string& placed) {
+// `columns` of the rows `from` (a FROM clause whose alias r has kx_rows' kind, journal_no, seq,
+// balance, amount and direction) with what each leads to expect next: its own balance, or for a
+// payment or recharge what became of it; while its outcome is unknown, either.
+std::string ExpectedSql(const std::string& columns, const std::string& from) {
     const std::string changed = ChangedBalanceSql("r");
-    return "SELECT p.*, r.balance, r.kind, st.state,\n"
+    return "SELECT " + columns + ", st.state,\n" +
            "    CASE WHEN r.kind = 2 AND st.state = 'done' THEN coalesce(st.balance_after, " +
            changed + ") ELSE r.balance END AS expect1,\n    CASE WHEN r.kind = 2 AND st.state = " +
            "'unknown' THEN " + changed +
            " END AS expect2,\n    CASE WHEN r.kind = 2 AND st.state = 'done' THEN st.settled_seq "
            "END AS basis2\nFROM " +
-           placed + " p JOIN kx_rows r ON r.journal_no = p.journal_no AND r.seq = p.seq\n" +
-           SettledLateralSt("r");
+           from + "\n" + SettledLateralSt("r");
+}
+
+// The rows of `placed` (serial, utc_ms, journal_no, seq, ...) with the balance each shows and
+// what it leads to expect next.
+std::string ExpectedOfPlacedSql(const std::string& placed) {
+    return ExpectedSql("p.*, r.balance, r.kind", placed +
+                                                     " p JOIN kx_rows r ON r.journal_no = "
+                                                     "p.journal_no AND r.seq = p.seq");
 }
 
 // A row of the card's balance line: outcomes aside, each row that shows a balance.
 constexpr const char* kShown = "r.kind <> 3 AND r.balance IS NOT NULL";
+// What the upkeep carries of each row of r on a card's balance line.
+constexpr const char* kLineColumns =
+    "r.serial, r.utc_ms, r.journal_no, r.seq, r.kind, r.balance, r.amount, r.direction";
 
 // The finding's kind: a conflict when a recorded change took the card away from this very
 // balance (`behind` is not NULL), else above or below what was expected; `f.` qualifies the
@@ -110,11 +120,11 @@ std::string RestateSql(const std::string& cards) {
 // intents shipped before whose outcome came now, checked against the row before each; then each
 // card's standing, and the blocklist as the policy says.
 std::string KeepFunctionSql() {
-    const std::string before = std::string(R"(
-            (SELECT r.serial, r.utc_ms, r.journal_no, r.seq FROM kx_rows r
-             WHERE r.serial = t.serial AND )") +
+    const std::string columns = kLineColumns;
+    const std::string before = "\n            (SELECT " + columns +
+                               " FROM kx_rows r\n             WHERE r.serial = t.serial AND " +
                                kShown;
-    return std::string(R"(
+    return R"(
 CREATE OR REPLACE FUNCTION kx_ledger_keep(number integer, first_seq bigint, last_seq bigint)
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
@@ -140,13 +150,15 @@ BEGIN
     -- to go by key (OFFSET 0 keeps a subquery from being joined some other way): with a join, the
     -- planner scanned the whole journal once per late outcome, and the whole ledger per batch.
     WITH batch AS MATERIALIZED (
-        SELECT serial, utc_ms, journal_no, seq, kind, balance, intent_seq FROM kx_rows
-        WHERE journal_no = number AND seq BETWEEN first_seq AND last_seq),
+        SELECT )" +
+           columns + R"(, r.intent_seq FROM kx_rows r
+        WHERE r.journal_no = number AND r.seq BETWEEN first_seq AND last_seq),
     touched AS (
-        SELECT r.serial, r.utc_ms, r.journal_no, r.seq FROM batch r WHERE )") +
-           kShown + R"(
+        SELECT )" +
+           columns + R"( FROM batch r WHERE )" + kShown + R"(
         UNION
-        SELECT r.serial, r.utc_ms, r.journal_no, r.seq FROM batch s
+        SELECT )" +
+           columns + R"( FROM batch s
         CROSS JOIN LATERAL (SELECT * FROM kx_rows r
                             WHERE r.journal_no = number AND r.seq = s.intent_seq OFFSET 0) r
         WHERE s.kind IN (3, 4) AND s.intent_seq < first_seq AND r.kind = 2 AND )" +
@@ -157,7 +169,8 @@ BEGIN
     -- touched row are looked up.
     -- (Window functions rather than joins between these CTEs: the planner cannot size them.)
     ordered AS (
-        SELECT t.*, k.row_utc_ms, k.row_journal, k.row_seq,
+        SELECT t.*, k.row_utc_ms, k.row_journal, k.row_seq, k.balance AS row_expect1,
+               k.balance_if_made AS row_expect2,
                bool_and(k.row_seq IS NULL OR (t.utc_ms, t.journal_no, t.seq)
                         > (k.row_utc_ms, k.row_journal, k.row_seq)) OVER card AS in_order,
                row_number() OVER card AS nth
@@ -165,10 +178,8 @@ BEGIN
         CROSS JOIN LATERAL (SELECT * FROM kx_card_ledger k WHERE k.serial = t.serial OFFSET 0) k
         WINDOW card AS (PARTITION BY t.serial)),
     around AS (
-        SELECT serial, utc_ms, journal_no, seq, true AS touched FROM ordered
-        UNION ALL
-        SELECT serial, row_utc_ms, row_journal, row_seq, false FROM ordered
-        WHERE in_order AND nth = 1 AND row_seq IS NOT NULL
+        SELECT )" +
+           columns + R"(, true AS touched FROM ordered r
         UNION ALL
         SELECT n.*, false FROM ordered t
         CROSS JOIN LATERAL ()" +
@@ -181,16 +192,27 @@ BEGIN
              ORDER BY r.utc_ms, r.journal_no, r.seq LIMIT 1)) n
         WHERE NOT t.in_order),
     placed AS (
-        SELECT serial, utc_ms, journal_no, seq, bool_or(touched) AS touched FROM around
-        GROUP BY serial, utc_ms, journal_no, seq),
+        SELECT )" +
+           columns + R"(, bool_or(r.touched) AS touched FROM around r
+        GROUP BY )" +
+           columns + R"(),
+    -- The last row the ledger holds of a card in order leads to expect what the ledger says; what
+    -- settled it (basis2) is looked up only for a finding that rests on it.
     expected AS ()" +
-           ExpectedSql("placed") + R"(),
+           ExpectedSql("r.serial, r.utc_ms, r.journal_no, r.seq, r.touched, r.balance, r.kind",
+                       "placed r") +
+           R"(
+        UNION ALL
+        SELECT serial, row_utc_ms, row_journal, row_seq, false, NULL, NULL, NULL, row_expect1,
+               row_expect2, NULL FROM ordered
+        WHERE in_order AND nth = 1 AND row_seq IS NOT NULL),
     -- In `placed`, the row before a touched row and before the row right after one is the row
     -- before it in the card's whole line.
     checked AS (
         SELECT *, lag(expect1) OVER w AS prev1, lag(expect2) OVER w AS prev2,
                lag(journal_no) OVER w AS prev_journal, lag(seq) OVER w AS prev_seq,
-               lag(basis2) OVER w AS prev_basis2, lag(touched) OVER w AS prev_touched
+               lag(basis2) OVER w AS prev_basis2, lag(touched) OVER w AS prev_touched,
+               lag(kind) OVER w IS NULL AS prev_from_ledger
         FROM expected WINDOW w AS (PARTITION BY serial ORDER BY utc_ms, journal_no, seq)),
     rechecked AS (
         SELECT *, prev1 IS NOT NULL AND balance <> prev1 AND balance IS DISTINCT FROM prev2
@@ -204,7 +226,12 @@ BEGIN
             prev2, prev_journal, prev_seq, prev_basis2)
         SELECT journal_no, seq, serial, utc_ms, )" +
            KindSql("NULL") +
-           R"(, balance, prev1, prev2, prev_journal, prev_seq, prev_basis2
+           R"(, balance, prev1, prev2, prev_journal, prev_seq,
+            CASE WHEN prev_from_ledger THEN (
+                SELECT CASE WHEN p.kind = 2 AND st.state = 'done' THEN st.settled_seq END
+                FROM kx_rows p )" +
+           SettledLateralSt("p") + R"(
+                WHERE p.journal_no = prev_journal AND p.seq = prev_seq) ELSE prev_basis2 END
         FROM rechecked WHERE mismatch
         ON CONFLICT (journal_no, seq) DO UPDATE SET prev1 = EXCLUDED.prev1,
             prev2 = EXCLUDED.prev2, prev_journal = EXCLUDED.prev_journal,
@@ -386,7 +413,7 @@ int64_t RebuildCardLedger(const CentralDatabase& db, const std::string& findings
         kShown +
         " ORDER BY r.utc_ms DESC, r.journal_no DESC, r.seq DESC LIMIT 1) r),\n"
         "expected AS (" +
-        ExpectedSql("placed") +
+        ExpectedOfPlacedSql("placed") +
         ")\nUPDATE kx_card_ledger l SET balance = e.expect1, balance_if_made = e.expect2, "
         "row_utc_ms = e.utc_ms, row_journal = e.journal_no, row_seq = e.seq FROM expected e "
         "WHERE l.serial = e.serial;\n"

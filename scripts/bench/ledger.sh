@@ -151,8 +151,8 @@ originals=$(sql "SELECT max(journal_no) FROM kx_journals")
 start=$(now)
 for copy in $(seq 1 "$copies"); do
     digit=$((copy + 1))
-    # A copy's journal id: the original's with its first byte replaced by the copy's number.
-    id="overlay(j.journal_id placing '\\x0$digit'::bytea from 1 for 1)"
+    # A copy's journal id: made from the original's and the copy's number.
+    id="substr(sha256(j.journal_id || '\\x0$digit'::bytea), 1, 16)"
     sql "CREATE TEMP TABLE m AS WITH added AS (
              INSERT INTO kx_journals (journal_id, shipped_seq, shipped_hash, shop, counter)
              SELECT $id, shipped_seq, shipped_hash, shop, counter FROM kx_journals j

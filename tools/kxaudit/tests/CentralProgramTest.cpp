@@ -736,6 +736,7 @@ TEST_F(CentralTest, TheLedgerKeptAtEachShipIsWhatTheFullCheckMakesOfEveryRow) {
     // Read elsewhere before the payment's outcome arrives: a copy once it says done.
     const int64_t copied = a.BeginIntent("6F000006", 2000, 500, kPay);
     Read(b, "6F000006", 2000);
+    Made(c, "7A000007", 5000, 1000, kPay);
     const auto check = [&](const std::string& round) {
         SCOPED_TRACE(round);
         const Outcome kept = Run({"cards", "--central", "--db", ConnInfo(), "--format", "csv"});
@@ -766,6 +767,7 @@ TEST_F(CentralTest, TheLedgerKeptAtEachShipIsWhatTheFullCheckMakesOfEveryRow) {
     Read(c, "5E000005", 750);
     Read(b, "1A000001", 9000);
     Read(c, "4D000004", 600);            // lowered
+    Read(c, "7A000007", 4500);           // raised after a payment only the ledger's last row holds
     counters_.SkipTo(kMay1At10 + 4500);  // between rows shipped before
     Read(c, "2B000002", 2500);
     ASSERT_EQ(Ship("c", {"--batch", "1"}).exitCode, 0);
@@ -775,7 +777,10 @@ TEST_F(CentralTest, TheLedgerKeptAtEachShipIsWhatTheFullCheckMakesOfEveryRow) {
     EXPECT_EQ(Scalar("SELECT balance || ' ' || state FROM kx_card_ledger WHERE serial = "
                      "'5E000005'"),
               "750 ok");
-    EXPECT_EQ(Scalar("SELECT count(*) FROM kx_card_ledger"), "6");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM kx_card_ledger"), "7");
+    EXPECT_EQ(Scalar("SELECT prev_basis2 IS NOT NULL FROM kx_ledger_findings WHERE serial = "
+                     "'7A000007'"),
+              "t");
     EXPECT_EQ(Scalar("SELECT state FROM kx_card_ledger WHERE serial = '6F000006'"), "conflict");
 }
 
