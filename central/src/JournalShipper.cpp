@@ -1,5 +1,8 @@
 #include "central/JournalShipper.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "central/CentralRows.h"
 #include "central/CentralSchema.h"
 #include "journal/JournalFile.h"
@@ -80,32 +83,39 @@ struct Batch {
     int64_t rows = 0;  // shipped in it; 0 when there was nothing left to ship
 };
 
-Batch ShipBatch(const CentralDatabase& db, const JournalFile& file, int64_t batchRows) {
+Batch ShipBatch(const CentralDatabase& db, const JournalFile& file, int64_t batchRows,
+                std::optional<int64_t> sealedAt) {
     CentralTransaction batch(db);
     const CentralJournal journal = Head(db, file.id());
     const int64_t head = journal.head;
+    const int64_t last = sealedAt.value_or(std::numeric_limits<int64_t>::max());
+    if (head > last) {
+        if (SameRow(db, journal, file, last)) {
+            return {head, 0};
+        }
+        throw ChainsPart(db, journal, file, head, journal.holder);
+    }
     if (head > 0) {
         const std::optional<JournalRow> atHead = file.RowAt(head);
         if (!atHead || HexText(atHead->hash) != journal.headHash) {
             throw ChainsPart(db, journal, file, head, journal.holder);
         }
     }
-    const std::vector<JournalRow> rows = file.RowsAfter(head, batchRows);
+    const std::vector<JournalRow> rows = file.RowsAfter(head, std::min(batchRows, last - head));
     if (rows.empty()) {
         return {head, 0};  // nothing to commit
     }
     db.CopyIn("COPY pg_temp.kx_staging (" + CopyColumnList() + ") FROM STDIN",
               CopyRowsData(FieldAs<int64_t>(journal.number), rows));
     db.Query("SELECT kx_ship_staged($1)", {journal.number});
-    const JournalRow& last = rows.back();
     batch.Commit();
-    return {last.seq, static_cast<int64_t>(rows.size())};
+    return {rows.back().seq, static_cast<int64_t>(rows.size())};
 }
 
 }  // namespace
 
 ShipReport ShipJournal(const std::filesystem::path& journal, const CentralDatabase& db,
-                       const ShipSettings& settings) {
+                       const ShipSettings& settings, std::optional<int64_t> sealedAt) {
     const JournalFile file(journal);
     db.LimitEachWait();
     const std::string central = CentralId(db);
@@ -117,7 +127,7 @@ ShipReport ShipJournal(const std::filesystem::path& journal, const CentralDataba
         report.journalRemembered = remembered;
     }
     for (;;) {
-        const Batch batch = ShipBatch(db, file, settings.batchRows);
+        const Batch batch = ShipBatch(db, file, settings.batchRows, sealedAt);
         report.centralHead = batch.head;
         if (batch.rows == 0) {
             break;
@@ -129,8 +139,10 @@ ShipReport ShipJournal(const std::filesystem::path& journal, const CentralDataba
             settings.afterBatch(report);
         }
     }
-    if (report.batches == 0 && report.centralHead > file.ShippedTo(central)) {
-        RecordShipped(journal, central, report.centralHead);  // a ship before could not record it
+    // A ship before could not record it; a sealed journal's mark stops where it was sealed.
+    const int64_t held = std::min(report.centralHead, sealedAt.value_or(file.HeadSeq()));
+    if (report.batches == 0 && held > file.ShippedTo(central)) {
+        RecordShipped(journal, central, held);
     }
     return report;
 }

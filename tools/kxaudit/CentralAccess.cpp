@@ -1,5 +1,6 @@
 #include "CentralAccess.h"
 
+#include "KxauditCommandLine.h"
 #include "central/CentralSchema.h"
 #include "platform/ProgramFolder.h"
 #include "settings/CentralOptions.h"
@@ -38,6 +39,18 @@ CentralDatabase OpenCentral(const AuditArguments& arguments, const std::string& 
     CentralDatabase db(CentralTargetOf(arguments, false), application);
     CentralId(db);
     return db;
+}
+
+int ExitCodeOf(const CentralError& error) {
+    switch (error.reason()) {
+        case CentralError::Reason::Unreachable:
+        case CentralError::Reason::Lost:
+            return kUnreachableExit;
+        case CentralError::Reason::ChainsPart:
+            return kChainsPartExit;
+        default:
+            return kFailureExit;
+    }
 }
 
 std::string CentralRowName(const std::optional<std::string>& journalNo,

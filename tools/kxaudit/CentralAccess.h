@@ -19,6 +19,9 @@ CentralTarget CentralTargetOf(const AuditArguments& arguments, bool needsSwitch)
 // Connected to a database with the current schema. Throws CentralError.
 CentralDatabase OpenCentral(const AuditArguments& arguments, const std::string& application);
 
+// kxaudit's exit code for a failure of the central database (KxauditCommandLine.cpp).
+int ExitCodeOf(const CentralError& error);
+
 // A row of the central database named the way kxaudit names rows: "J<journal_no>#<seq>".
 std::string CentralRowName(const std::optional<std::string>& journalNo,
                            const std::optional<std::string>& seq);

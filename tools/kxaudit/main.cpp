@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AuditArguments.h"
+#include "CentralAccess.h"
 #include "Commands.h"
 #include "central/CentralDatabase.h"
 #include "platform/Utf8Arguments.h"
@@ -56,15 +57,7 @@ int Run(const kx::tool::ParsedCommand& parsed) {
         } catch (const kx::tool::UsageError&) {
             throw;
         } catch (const kx::CentralError& error) {
-            switch (error.reason()) {
-                case kx::CentralError::Reason::Unreachable:
-                case kx::CentralError::Reason::Lost:
-                    return Fail(word, error.what(), kx::audit::kUnreachableExit);
-                case kx::CentralError::Reason::ChainsPart:
-                    return Fail(word, error.what(), kx::audit::kChainsPartExit);
-                default:
-                    return Fail(word, error.what(), kx::audit::kFailureExit);
-            }
+            return Fail(word, error.what(), kx::audit::ExitCodeOf(error));
         } catch (const std::exception& error) {
             return Fail(word, error.what(), kx::audit::kFailureExit);
         }

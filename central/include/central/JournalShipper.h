@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "central/CentralDatabase.h"
@@ -31,7 +32,13 @@ struct ShipSettings {
 
 // Throws JournalError when the journal can't be read or its shipped mark can't be written (the
 // batches before stay shipped), CentralError when the database fails.
+//
+// `sealedAt`: the journal was sealed, its history going on after this row (journal/JournalSeal.h).
+// The rows after it are not shipped, and a central chain of its id that goes on past it, carrying
+// its hash, holds it wholly (another copy of the journal went on). Without it, a central chain
+// longer than the journal is one the journal is behind, and nothing is shipped.
 ShipReport ShipJournal(const std::filesystem::path& journal, const CentralDatabase& db,
-                       const ShipSettings& settings = {});
+                       const ShipSettings& settings = {},
+                       std::optional<int64_t> sealedAt = std::nullopt);
 
 }  // namespace kx

@@ -581,6 +581,85 @@ TEST_F(CentralTest, ABoundJournalKeptElsewhereGoesOnLinkedAndACopyIsNamed) {
               "0042/07");
 }
 
+// The installation's own ship, as the terminals start it in the background, sends the journals
+// its journal goes on after, oldest first and each under its own lock: rows written before a
+// journal was set aside reach the database though no one names the file.
+TEST_F(CentralTest, APlainShipSendsTheSealedJournalsItsJournalGoesOnAfter) {
+    const fs::path dist = folder_ / "dist";
+    fs::create_directories(dist / "DataBase");
+    fs::copy_file(KX_KXAUDIT, dist / "kxaudit");
+    std::ofstream(dist / "DataBase" / "KXConF.ini")
+        << "[KXOption]\r\nShopID=0042\r\nFrontID=07\r\n[KXJournal]\r\nFile=DataBase\\KXJournal.db"
+           "\r\nBind=1\r\n";
+    const fs::path file = dist / "DataBase" / "KXJournal.db";
+    const auto ship = [&](std::vector<std::string> more = {}) {
+        std::vector<std::string> args{"ship", "--db", ConnInfo()};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunAt(dist / "kxaudit", args);
+    };
+    CounterJournal first(file, kx::testing::PayCounter(), kx::testing::TickingClock());
+    first.BindTo({"machine-a", "/kx"});
+    Busy(first, 2);  // the binding, then rows 2 to 9
+    ASSERT_EQ(ship().exitCode, 0);
+    Busy(first, 1, 2);  // rows 10 to 13, never shipped
+    first.Checkpoint();
+
+    CounterJournal moved(file, kx::testing::PayCounter(), kx::testing::TickingClock());
+    moved.BindTo({"machine-b", "/kx"});
+    const auto rebound = moved.RebindIfKeptElsewhere();
+    ASSERT_TRUE(rebound);
+    const fs::path sealed = rebound->setAside;
+    Busy(moved, 1);  // after the binding and the link: rows 3 to 6
+
+    // A sealed journal another ship holds: the journal goes on all the same, the exit code says
+    // the sealed one was busy.
+    {
+        const auto lock = ShipLock::TryTake(sealed);
+        ASSERT_TRUE(lock);
+        const Outcome busy = ship();
+        EXPECT_EQ(busy.exitCode, 4) << busy.err;
+        EXPECT_EQ(busy.err, "kxaudit ship: another ship of " + sealed.string() +
+                                " is running; nothing done\n");
+        EXPECT_EQ(busy.out.find("sealed"), std::string::npos) << busy.out;
+        EXPECT_NE(busy.out.find(file.string() + ": shipped 6 rows in 1 batch"), std::string::npos)
+            << busy.out;
+    }
+    const Outcome both = ship({"--format", "json"});
+    EXPECT_EQ(both.exitCode, 0) << both.err;
+    const size_t end = both.out.find('\n');
+    ASSERT_NE(end, std::string::npos) << both.out;
+    const std::string sealedLine = both.out.substr(0, end + 1);
+    const std::string currentLine = both.out.substr(end + 1);
+    EXPECT_TRUE(IsJsonObjectWith(sealedLine, {"journal", "sealed", "central_rows", "totals"}));
+    EXPECT_NE(sealedLine.find("\"sealed\": true"), std::string::npos) << sealedLine;
+    EXPECT_NE(sealedLine.find("\"central_rows\": 13"), std::string::npos) << sealedLine;
+    EXPECT_NE(sealedLine.find("{\"rows\": 4, \"batches\": 1}"), std::string::npos) << sealedLine;
+    EXPECT_TRUE(IsJsonObjectWith(currentLine, {"journal", "sealed", "card_list", "totals"}));
+    EXPECT_NE(currentLine.find("\"sealed\": false"), std::string::npos) << currentLine;
+    EXPECT_NE(currentLine.find("{\"rows\": 0, \"batches\": 0}"), std::string::npos) << currentLine;
+
+    const auto held = [&](const fs::path& journal) {
+        return Scalar(
+            "SELECT count(*) || ' ' || max(seq) FROM kx_rows JOIN kx_journals USING "
+            "(journal_no) WHERE journal_id = '\\x" +
+            HexText(JournalFile(journal).id()) + "'");
+    };
+    EXPECT_EQ(held(sealed), "13 13");
+    EXPECT_EQ(held(file), "6 6");
+    const Outcome verify = Run({"verify", "--central", "--db", ConnInfo()});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out;
+    EXPECT_NE(verify.out.find("\nJ2: goes on from J1 after row 13\n"), std::string::npos)
+        << verify.out;
+
+    // Wholly shipped, the sealed journal is passed over: one line, the journal's.
+    Busy(moved, 1, 1);
+    const Outcome again = ship();
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out.find("sealed"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find(file.string() + ": shipped 4 rows in 1 batch"), std::string::npos)
+        << again.out;
+}
+
 TEST_F(CentralTest, TheBlocklistReachesACounterAsItsChangesSinceItsVersion) {
     Busy(counters_.At("a"), 1);
     const fs::path list = CardListFileBeside(counters_.Path("a"));
