@@ -144,6 +144,41 @@ TEST_F(JournalShipperTest, AJournalThatDoesNotContinueTheCentralChainShipsNothin
     }
 }
 
+// A sealed journal ships up to the row its history goes on after. A sealed copy of a journal that
+// went on elsewhere is held wholly when the database's chain carries its last row, and parts
+// from it otherwise.
+TEST_F(JournalShipperTest, ASealedJournalShipsUpToItsSealAndACopyTheDatabaseHoldsFurtherIsHeld) {
+    Write(3);  // 9 rows
+    journal_.Checkpoint();
+    const fs::path copy = folder_.path() / "copy.db";
+    fs::copy_file(file_, copy);
+    Write(2);  // rows 10 to 15
+
+    const ShipReport sealed = ShipJournal(file_, *db_, {}, 6);
+    EXPECT_EQ(sealed.rows, 6);
+    EXPECT_EQ(sealed.centralHead, 6);
+    EXPECT_EQ(JournalFile(file_).ShippedTo(CentralId(*db_)), 6);
+    EXPECT_EQ(ShipJournal(file_, *db_).rows, 9);
+
+    const ShipReport held = ShipJournal(copy, *db_, {}, 9);
+    EXPECT_EQ(held.rows, 0);
+    EXPECT_EQ(held.centralHead, 15);
+    EXPECT_EQ(JournalFile(copy).ShippedTo(CentralId(*db_)), 9);
+
+    CounterJournal(copy, {"0042", "07", "KXNetPayTerminal"}, TickingClock())
+        .RecordObservation({"CC1", TCardCheck::ccOk, 500, 0});  // row 10, not the database's
+    try {
+        ShipJournal(copy, *db_, {}, 10);
+        ADD_FAILURE() << "shipped";
+    } catch (const CentralError& error) {
+        EXPECT_EQ(error.reason(), CentralError::Reason::ChainsPart);
+        EXPECT_NE(std::string(error.what()).find("part at row 10"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(CentralRows(), JournalFile(file_).Rows());
+    EXPECT_EQ(JournalFile(copy).ShippedTo(CentralId(*db_)), 9);
+}
+
 TEST_F(JournalShipperTest, TextOfAnyKindArrivesAsWrittenAndItsHashIsRecomputedInTheDatabase) {
     CounterJournal odd(file_, {"店\t42", "back\\slash", "new\nline\r"}, TickingClock());
     odd.RecordObservation({"\\N", TCardCheck::ccOk, std::nullopt, std::nullopt});
