@@ -3,12 +3,17 @@
 // from before binding. Nothing is written into it; it is sealed and a new journal goes on after
 // it, so every row it holds stays where a ship and kxaudit find it.
 
+#include "JournalStore.h"
 #include "journal/CounterJournal.h"
 #include "journal/JournalSeal.h"
+#include "platform/FileLock.h"
 #include "platform/MachineId.h"
 
 namespace kx {
 namespace {
+
+// Longer than a seal takes: the programs of a folder started together wait for the first.
+constexpr std::chrono::seconds kBindLockWait{10};
 
 // What sets the journal's first row apart from this installation; empty when nothing does. The
 // machine's id and the folder are not repeated: the operator sees this line.
@@ -31,6 +36,35 @@ std::string Difference(const JournalRow& first, const InstallationBinding& here,
     return why.empty() ? why : "it is bound to " + why;
 }
 
+// The journal's head and what sets it apart from this installation; nothing when it is its own,
+// missing or without rows (its first write binds it).
+std::optional<std::pair<JournalHead, std::string>> KeptElsewhere(const std::filesystem::path& file,
+                                                                 const InstallationBinding& here,
+                                                                 const JournalIdentity& who) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return std::nullopt;
+    }
+    const JournalFile old(file);  // closed again before the file is moved
+    JournalHead head{old.id(), old.HeadSeq(), {}};
+    if (head.seq == 0) {
+        return std::nullopt;
+    }
+    std::string why = Difference(old.RowsAfter(0, 1).front(), here, who);
+    if (why.empty()) {
+        return std::nullopt;
+    }
+    head.hash = old.RowsAfter(head.seq - 1, 1).front().hash;
+    return std::pair{head, why};
+}
+
+// "<journal>.bind-lock" beside the journal.
+std::filesystem::path BindLockPath(const std::filesystem::path& file) {
+    std::filesystem::path path = file;
+    path += ".bind-lock";
+    return path;
+}
+
 }  // namespace
 
 std::string ThisMachine() {
@@ -39,25 +73,24 @@ std::string ThisMachine() {
 }
 
 std::optional<CounterJournal::Rebound> CounterJournal::RebindIfKeptElsewhere() {
-    std::error_code error;
-    if (!binding_ || file_.empty() || !std::filesystem::exists(file_, error)) {
+    if (!binding_ || file_.empty()) {
         return std::nullopt;
     }
-    JournalHead head;
-    std::string why;
-    {
-        const JournalFile old(file_);  // closed again before the file is moved
-        head.id = old.id();
-        head.seq = old.HeadSeq();
-        if (head.seq == 0) {
-            return std::nullopt;  // its first write binds it
-        }
-        why = Difference(old.RowsAfter(0, 1).front(), *binding_, identity_);
-        if (why.empty()) {
-            return std::nullopt;
-        }
-        head.hash = old.RowsAfter(head.seq - 1, 1).front().hash;
+    // Programs of one folder started together must not each set the journal aside: one looks and
+    // seals at a time, and the next finds the new journal its own. A folder where the lock file
+    // can't be made (read-only, or none yet) has no journal that could be set aside either.
+    const FileLock lock(BindLockPath(file_), kBindLockWait);
+    if (lock.Busy()) {
+        throw journal::Failure(journal::Access::Write, file_, JournalError::Reason::Locked,
+                               "another program of the folder held it for " +
+                                   std::to_string(kBindLockWait.count()) +
+                                   " seconds while setting it aside");
     }
+    const auto kept = KeptElsewhere(file_, *binding_, identity_);
+    if (!kept) {
+        return std::nullopt;
+    }
+    const auto& [head, why] = *kept;
     CloseStore();  // a file still open can't be moved on Windows
     try {
         const SealedJournal sealed = SealJournal(file_, {head, why}, identity_, clock_, binding_);
@@ -65,9 +98,9 @@ std::optional<CounterJournal::Rebound> CounterJournal::RebindIfKeptElsewhere() {
         return Rebound{why, sealed.setAside};
     } catch (const JournalError&) {
         // Another program of the installation may hold it open: money waits, as for a broken one.
-        IntegrityReport kept;
-        kept.problem = why + ", and it could not be set aside";
-        broken_ = kept;
+        IntegrityReport report;
+        report.problem = why + ", and it could not be set aside";
+        broken_ = report;
         brokenStamp_ = FilesStamp();
         throw;
     }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <latch>
+#include <thread>
+
 #include "DescribedRows.h"
 #include "JournalFixtures.h"
 #include "journal/CounterJournal.h"
@@ -106,6 +111,59 @@ TEST(JournalBinding, AJournalKeptElsewhereIsSetAsideAndANewOneGoesOnAfterIt) {
         EXPECT_EQ(rows[0].counter, c.who.counter);
         EXPECT_EQ(LinkOf(rows[1]), (JournalLink{head, rebound->why}));
         EXPECT_FALSE(journal.RebindIfKeptElsewhere()) << "now it is this installation's own";
+    }
+}
+
+// The three programs of a copied folder started at the same moment: one of them sets the journal
+// aside, and all three go on in the one new journal linked to it.
+TEST(JournalBinding, ProgramsStartingTogetherSetTheJournalAsideOnceAndShareTheNewOne) {
+    const char* const programs[] = {"KXNetPayTerminal", "KXNetInfoTerminal", "KXNetIncTerminal"};
+    constexpr int kPrograms = 3;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        TempFolder temp;
+        const fs::path file = temp.path() / "KXJournal.db";
+        WriteBound(file);
+        std::latch start(kPrograms);
+        std::atomic<int> rebound = 0;
+        std::vector<std::string> problems(kPrograms);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kPrograms; ++i) {
+            threads.emplace_back([&, i] {
+                CounterJournal journal(file, {"0042", "07", programs[i]}, TickingClock());
+                journal.BindTo({"machine-a", "/kx/copy"});
+                start.arrive_and_wait();
+                try {
+                    rebound += journal.RebindIfKeptElsewhere() ? 1 : 0;
+                    journal.RecordObservation(GoodRead("1A2B3C4" + std::to_string(i), 100));
+                } catch (const std::exception& error) {
+                    problems[i] = error.what();
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(problems, std::vector<std::string>(kPrograms));
+        EXPECT_EQ(rebound, 1);
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(temp.path())) {
+            files.push_back(entry.path().filename().string());
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                                [](const std::string& name) { return name.ends_with(".db"); }),
+                  2)
+            << ::testing::PrintToString(files);
+        const JournalFile now(file);
+        EXPECT_TRUE(now.Verify().whole()) << now.Verify().problem;
+        const std::vector<JournalRow> rows = now.Rows();
+        ASSERT_EQ(rows.size(), 2u + kPrograms);
+        EXPECT_EQ(BindingOf(rows[0]), (InstallationBinding{"machine-a", "/kx/copy"}));
+        ASSERT_TRUE(LinkOf(rows[1]));
+        const JournalFile sealed(temp.path() / "KXJournal.sealed-20240501-100000.db");
+        EXPECT_EQ(LinkOf(rows[1])->sealed.id, sealed.id());
+        EXPECT_EQ(sealed.HeadSeq(), 2);
     }
 }
 

@@ -96,8 +96,10 @@ class CounterJournal {
     // When the journal in the file is bound to another machine, folder, shop or counter than
     // BindTo's, or to none: it is sealed (journal/JournalSeal.h) at its head, and a new journal,
     // bound here, goes on after it. Nothing when this object is not bound, or the file is missing,
-    // holds no rows or is this installation's own. Throws JournalError when the file cannot be
-    // read or moved, or the new journal cannot be written.
+    // holds no rows or is this installation's own. Programs of one folder calling it at once take
+    // turns by a lock "<file>.bind-lock" beside it: one sets the journal aside, and the others find
+    // the new one their own. Throws JournalError when the file cannot be read or moved, the new
+    // journal cannot be written, or another program held the lock for ten seconds (Locked).
     struct Rebound {
         std::string why;  // "another folder (C:\KX)", "another machine", "shop 0002" ...
         std::filesystem::path setAside;
