@@ -11,6 +11,7 @@
 #include "DescribedRows.h"
 #include "JournalFixtures.h"
 #include "journal/CounterJournal.h"
+#include "platform/MachineId.h"
 #include "testing/TempFolder.h"
 
 namespace kx {
@@ -165,6 +166,33 @@ TEST(JournalBinding, ProgramsStartingTogetherSetTheJournalAsideOnceAndShareTheNe
         EXPECT_EQ(LinkOf(rows[1])->sealed.id, sealed.id());
         EXPECT_EQ(sealed.HeadSeq(), 2);
     }
+}
+
+// Bound to this computer's own id, as the terminals bind: the journal stays this installation's,
+// and one a computer of another id wrote is set aside.
+TEST(JournalBinding, ThisComputersIdKeepsItsJournalAndAnothersIsSetAside) {
+    const std::string here = MachineId();
+    if (here.empty()) {
+        GTEST_SKIP() << "this system gives no machine id";
+    }
+    ASSERT_EQ(ThisMachine(), here);
+    TempFolder temp;
+    const fs::path file = temp.path() / "KXJournal.db";
+    const auto start = [&](const std::string& machine) {
+        CounterJournal journal(file, PayCounter(), TickingClock());
+        journal.BindTo({machine, "/kx"});
+        auto rebound = journal.RebindIfKeptElsewhere();
+        journal.RecordObservation(GoodRead("1A2B3C4D", 100));
+        return rebound;
+    };
+    EXPECT_FALSE(start("0a1b2c3d-another-machine"));
+    const auto moved = start(ThisMachine());
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->why, "it is bound to another machine");
+    EXPECT_FALSE(start(ThisMachine()));
+    const std::vector<JournalRow> rows = JournalFile(file).Rows();
+    ASSERT_EQ(rows.size(), 4u);  // the binding, the link, two reads
+    EXPECT_EQ(BindingOf(rows[0]), (InstallationBinding{here, "/kx"}));
 }
 
 TEST(JournalBinding, NothingToBindInAMissingOrEmptyJournalNorWhenUnbound) {
