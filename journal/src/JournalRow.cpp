@@ -73,7 +73,13 @@ RowHash ChainStart(const JournalId& journal) {
 }
 
 RowHash ChainHash(const RowHash& previous, const JournalId& journal, const JournalRow& row) {
+#ifdef _WIN32
+    // MinGW's runtime may free a thread's thread_local storage before it destroys what that holds,
+    // and a thread that ends then crashes in the string's destructor: one buffer a call.
+    std::string bytes;
+#else
     thread_local std::string bytes;  // one buffer a thread: a check hashes every row
+#endif
     WriteCanonicalRowBytes(journal, row, bytes);
     return crypto::Sha256(AsText(previous), bytes);
 }
