@@ -1,8 +1,5 @@
 #include "journal/RememberedHead.h"
 
-#include <chrono>
-#include <thread>
-
 #include "JournalStore.h"
 #include "settings/AtomicFile.h"
 #include "settings/BoundedFile.h"
@@ -20,13 +17,7 @@ fs::path RememberedHeadFile(const fs::path& journal) {
 
 std::optional<JournalHead> ReadRememberedHead(const fs::path& journal) {
     const fs::path file = RememberedHeadFile(journal);
-    BoundedFile read = ReadBoundedFile(file, 256);
-    // On Windows the file can't be opened for a moment while another program of the folder
-    // renames its new head into place.
-    for (int wait = 0; read.result == BoundedFile::Result::Failed && wait < 20; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        read = ReadBoundedFile(file, 256);
-    }
+    const BoundedFile read = ReadBoundedFile(file, 256);
     if (read.result == BoundedFile::Result::Missing) {
         return std::nullopt;
     }

@@ -1,13 +1,17 @@
 #include "settings/BoundedFile.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace kx {
 
 namespace fs = std::filesystem;
 using Result = BoundedFile::Result;
 
-BoundedFile ReadBoundedFile(const fs::path& file, uintmax_t maxBytes) {
+namespace {
+
+BoundedFile ReadOnce(const fs::path& file, uintmax_t maxBytes) {
     std::error_code error;
     const fs::file_status status = fs::status(file, error);  // through a link
     if (status.type() == fs::file_type::not_found) {
@@ -41,6 +45,19 @@ BoundedFile ReadBoundedFile(const fs::path& file, uintmax_t maxBytes) {
         return {Result::TooLarge, {}};
     }
     return {Result::Read, std::move(bytes)};
+}
+
+}  // namespace
+
+BoundedFile ReadBoundedFile(const fs::path& file, uintmax_t maxBytes) {
+    BoundedFile read = ReadOnce(file, maxBytes);
+    // On Windows a file can't be opened for a moment while another program renames a new one
+    // into its place (settings/AtomicFile.h): a failure counts only once it lasts.
+    for (int wait = 0; read.result == Result::Failed && wait < 20; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        read = ReadOnce(file, maxBytes);
+    }
+    return read;
 }
 
 }  // namespace kx
