@@ -21,15 +21,11 @@
 # Usage: scripts/bench/central.sh [ROWS] [FRAUDS]   (default: 10000000 300)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if [ -z "${KX_TEST_PG_PORT:-}" ]; then
-    bash scripts/setup.sh
-    cmake --preset default >/dev/null
-    cmake --build --preset default --target kxaudit kx_bench_journals
-    export KX_PG_OPTIONS="-c shared_buffers=2GB -c max_connections=250 -c max_wal_size=8GB \
+targets="kxaudit kx_bench_journals"
+server_options="-c shared_buffers=2GB -c max_connections=250 -c max_wal_size=8GB \
 -c checkpoint_timeout=30min -c synchronous_commit=on -c shared_preload_libraries=auto_explain \
 -c auto_explain.log_min_duration=10s"
-    exec bash testing/postgres-server.sh run bash "$0" "$@"
-fi
+. scripts/bench/beside-server.sh
 rows=${1:-10000000}
 frauds=${2:-300}
 stream=${KX_BENCH_STREAM_ROWS:-200000}

@@ -21,13 +21,9 @@
 #   10 million rows: KX_BENCH_SKIP_STREAM=1 KX_BENCH_COPIES=4 scripts/bench/ledger.sh 2000000 60
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if [ -z "${KX_TEST_PG_PORT:-}" ]; then
-    bash scripts/setup.sh
-    cmake --preset default >/dev/null
-    cmake --build --preset default --target kxaudit kx_bench_journals
-    export KX_PG_OPTIONS="-c shared_buffers=1GB -c max_wal_size=8GB -c checkpoint_timeout=30min"
-    exec bash testing/postgres-server.sh run bash "$0" "$@"
-fi
+targets="kxaudit kx_bench_journals"
+server_options="-c shared_buffers=1GB -c max_wal_size=8GB -c checkpoint_timeout=30min"
+. scripts/bench/beside-server.sh
 rows=${1:-1000000}
 frauds=${2:-30}
 stream=200000

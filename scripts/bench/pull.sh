@@ -8,13 +8,9 @@
 # Usage: scripts/bench/pull.sh [CARDS] [COUNTERS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if [ -z "${KX_TEST_PG_PORT:-}" ]; then
-    bash scripts/setup.sh
-    cmake --preset default >/dev/null
-    cmake --build --preset default --target kxaudit
-    export KX_PG_OPTIONS="-c max_connections=250"
-    exec bash testing/postgres-server.sh run bash "$0" "$@"
-fi
+targets="kxaudit"
+server_options="-c max_connections=250"
+. scripts/bench/beside-server.sh
 cards=${1:-100000}
 counters=${2:-100}
 kxaudit=$PWD/build/dist/kxaudit
