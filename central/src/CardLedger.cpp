@@ -56,14 +56,8 @@ std::string SettledLateralSt(const std::string& r) {
 // balance, amount and direction) with what each leads to expect next: its own balance, or for a
 // payment or recharge what became of it; while its outcome is unknown, either.
 std::string ExpectedSql(const std::string& columns, const std::string& from) {
-    const std::string changed = ChangedBalanceSql("r");
-    return "SELECT " + columns + ", st.state,\n" +
-           "    CASE WHEN r.kind = 2 AND st.state = 'done' THEN coalesce(st.balance_after, " +
-           changed + ") ELSE r.balance END AS expect1,\n    CASE WHEN r.kind = 2 AND st.state = " +
-           "'unknown' THEN " + changed +
-           " END AS expect2,\n    CASE WHEN r.kind = 2 AND st.state = 'done' THEN st.settled_seq "
-           "END AS basis2\nFROM " +
-           from + "\n" + SettledLateralSt("r");
+    return "SELECT " + columns + ", st.state,\n    " + ExpectationColumnsSql("r", "st") +
+           "\nFROM " + from + "\n" + SettledLateralSt("r");
 }
 
 // The rows of `placed` (serial, utc_ms, journal_no, seq, ...) with the balance each shows and
@@ -88,16 +82,6 @@ std::string KindSql(const std::string& behind, const std::string& f = "") {
            "balance > greatest(" + f + "prev1, " + f + "prev2) THEN 'raised' ELSE 'lowered' END";
 }
 
-// The last done change of the finding f2's card before it that read the balance it shows.
-std::string LeftBehindSql() {
-    return "SELECT i.journal_no, i.seq, st.settled_seq FROM kx_rows i " + SettledLateralSt("i") +
-           R"(
-        WHERE i.serial = f2.serial AND i.kind = 2 AND i.balance = f2.balance
-          AND (i.utc_ms, i.journal_no, i.seq) < (f2.utc_ms, f2.journal_no, f2.seq)
-          AND st.state = 'done'
-        ORDER BY i.utc_ms DESC, i.journal_no DESC, i.seq DESC LIMIT 1)";
-}
-
 // Each finding of the cards `cards` classified again and each card's state from its findings.
 std::string RestateSql(const std::string& cards) {
     return "UPDATE kx_ledger_findings f SET behind_journal = b.journal_no, behind_seq = b.seq, "
@@ -105,7 +89,7 @@ std::string RestateSql(const std::string& cards) {
            KindSql("b.seq", "f.") +
            "\n"
            "    FROM kx_ledger_findings f2 LEFT JOIN LATERAL (" +
-           LeftBehindSql() + R"() b ON true
+           LeftBehindSql("f2") + R"() b ON true
     WHERE f.serial = ANY ()" +
            cards + R"() AND f2.journal_no = f.journal_no AND f2.seq = f.seq;
     UPDATE kx_card_ledger l SET state = coalesce((
@@ -364,6 +348,15 @@ REVOKE ALL ON FUNCTION kx_ledger_keep(integer, bigint, bigint), kx_ledger_block(
 )";
 
 }  // namespace
+
+std::string LeftBehindSql(const std::string& f) {
+    return "SELECT i.journal_no, i.seq, st.settled_seq FROM kx_rows i " + SettledLateralSt("i") +
+           "\n    WHERE i.serial = " + f + ".serial AND i.kind = 2 AND i.balance = " + f +
+           ".balance\n      AND (i.utc_ms, i.journal_no, i.seq) < (" + f + ".utc_ms, " + f +
+           ".journal_no, " + f +
+           ".seq)\n      AND st.state = 'done'\n    ORDER BY i.utc_ms DESC, i.journal_no DESC, "
+           "i.seq DESC LIMIT 1";
+}
 
 std::string CardLedgerSchemaSql() {
     return kTables + KeepFunctionSql() + kBlockFunction + kLiftFunction + kRights;

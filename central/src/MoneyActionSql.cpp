@@ -32,4 +32,15 @@ std::string ChangedBalanceSql(const std::string& r) {
            "amount END) % 4294967296 + 4294967296) % 4294967296";
 }
 
+std::string ExpectationColumnsSql(const std::string& r, const std::string& st) {
+    const std::string p = r.empty() ? "" : r + ".";
+    const std::string s = st.empty() ? "" : st + ".";
+    const std::string changed = ChangedBalanceSql(r);
+    const std::string done = p + "kind = 2 AND " + s + "state = 'done'";
+    return "CASE WHEN " + done + " THEN coalesce(" + s + "balance_after, " + changed + ") ELSE " +
+           p + "balance END AS expect1,\n    CASE WHEN " + p + "kind = 2 AND " + s +
+           "state = 'unknown' THEN " + changed + " END AS expect2,\n    CASE WHEN " + done +
+           " THEN " + s + "settled_seq END AS basis2";
+}
+
 }  // namespace kx

@@ -14,6 +14,7 @@
 #include "JsonObject.h"
 #include "central/CardLedger.h"
 #include "central/CentralRows.h"
+#include "central/MoneyActionSql.h"
 
 namespace kx::audit {
 namespace {
@@ -27,12 +28,8 @@ shown AS (
            NULL::bigint AS basis2
     FROM kx_rows WHERE kind <> 2 AND kind <> 3 AND balance IS NOT NULL
     UNION ALL
-    SELECT serial, utc_ms, journal_no, seq, balance,
-           CASE WHEN state = 'done' THEN coalesce(balance_after, )" +
-           ChangedBalanceSql("") + R"() ELSE balance END,
-           CASE WHEN state = 'unknown' THEN )" +
-           ChangedBalanceSql("") + R"( END,
-           CASE WHEN state = 'done' THEN settled_seq END
+    SELECT serial, utc_ms, journal_no, seq, balance, )" +
+           ExpectationColumnsSql("", "") + R"(
     FROM acted WHERE kind = 2 AND balance IS NOT NULL),
 checked AS (
     SELECT *, lag(expect1) OVER w AS prev1, lag(expect2) OVER w AS prev2,
@@ -47,16 +44,8 @@ SELECT f.journal_no, f.prev1, f.prev2, f.prev_journal, f.prev_seq, f.prev_basis2
            CentralRowColumns("r") + R"(
 FROM found f
 JOIN kx_rows r ON r.journal_no = f.journal_no AND r.seq = f.seq
-LEFT JOIN LATERAL (
-    -- The last change of this card before the row that took it away from this very balance.
-    SELECT i.journal_no, i.seq, st.settled_seq
-    FROM kx_rows i
-    CROSS JOIN LATERAL )" +
-           SettledLateral("i") + R"( st
-    WHERE i.serial = f.serial AND i.kind = 2 AND i.balance = f.balance
-      AND (i.utc_ms, i.journal_no, i.seq) < (f.utc_ms, f.journal_no, f.seq)
-      AND st.state = 'done'
-    ORDER BY i.utc_ms DESC, i.journal_no DESC, i.seq DESC LIMIT 1) behind ON true
+LEFT JOIN LATERAL ()" +
+           LeftBehindSql("f") + R"() behind ON true
 ORDER BY f.serial, f.utc_ms, f.journal_no, f.seq)";
 }
 

@@ -34,6 +34,12 @@ std::string CardLedgerSchemaSql();
 // one.
 std::string CardLedgerUpkeepSql();
 
+// The last change of the finding `f`'s card (an alias with serial, balance, utc_ms, journal_no
+// and seq) before it, done, that read the very balance `f` shows: journal_no, seq and
+// settled_seq, no row when there is none. Such a change took the card away from that balance, so
+// the finding is a conflict.
+std::string LeftBehindSql(const std::string& f);
+
 // The findings of a row, in the order a report lists them: card, time, journal, row.
 // Columns: journal_no, prev1, prev2, prev_journal, prev_seq, prev_basis2, behind_journal,
 // behind_seq, behind_settled, then the row's columns (CentralRowColumns).

@@ -25,5 +25,10 @@ std::string SettledLateral(const std::string& intent);
 // The balance the intent of the row `r` (an alias, or "" for none) leads to from the balance it
 // read, wrapping as the card's 32-bit value does.
 std::string ChangedBalanceSql(const std::string& r);
+// What the row `r` leads to expect of its card's next balance, with `st` (aliases, or "" for
+// none) the state, balance_after and settled_seq of what became of it: expect1, its own balance,
+// or for a payment or recharge done the balance it made; expect2, while its outcome is unknown,
+// the balance had it been made; basis2, the row that settled a change done.
+std::string ExpectationColumnsSql(const std::string& r, const std::string& st);
 
 }  // namespace kx
